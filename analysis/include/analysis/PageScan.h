@@ -1,0 +1,77 @@
+#pragma once
+// One complete analysis of a page: the handler behind "Ö&ffnen" and the
+// file table's AddFile. TMainForm owns one PageScan and forwards to it.
+
+#include "analysis/PageWindow.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+namespace platform {
+class FileSystem;
+}
+
+namespace analysis {
+
+/// The bytes-per-second rows of the result, in display order.
+struct Rate {
+    Caption label;
+    std::string_view prefix;
+    std::int64_t bitsPerSecond;
+};
+inline constexpr Rate kRates[] = {
+    {Caption::Rate14, "14,4K: ", 14400},  {Caption::Rate28, "28,8K: ", 28800},
+    {Caption::Rate33, "33,6K: ", 33600},  {Caption::Rate56, " 56K: ", 56000},
+    {Caption::Rate64, " 64K: ", 64000},   {Caption::Rate128, " 128K: ", 128000},
+};
+
+/// Totals from this many bytes on get the red warning.
+inline constexpr std::int64_t kSizeLimit = 35000;
+
+class PageScan {
+public:
+    /// totalSize and nextRow are the window's own state; the scan keeps
+    /// references to them, so they must outlive it, as must window and fs.
+    PageScan(PageWindow& window, platform::FileSystem& fs, std::int64_t& totalSize,
+             std::size_t& nextRow);
+
+    /// The whole analysis: open dialog, table rebuilt from the chosen page
+    /// and its references, result texts written. Cancel changes nothing.
+    /// Throws platform::FileError when the page cannot be opened or read;
+    /// what was written before that stays, as the user then sees it.
+    void OpenButtonClick();
+
+    /// Analyses the page at path without asking the dialog (the page's
+    /// folder must already be current). Same results and errors as above.
+    void analyse(const std::string& pagePath);
+
+    /// Adds one file to the table: expands reference against the current
+    /// directory, skips it silently unless it names an existing file, shortens
+    /// the path to the first column, drops duplicates, appends the row and
+    /// adds the size to the total.
+    void AddFile(std::string_view reference);
+
+private:
+    void startTable();
+    void readReferences(const std::string& pagePath);
+    void writeResults();
+
+    PageWindow& m_window;
+    platform::FileSystem& m_fs;
+    std::int64_t& m_totalSize;
+    std::size_t& m_nextRow;
+    // Mirrors the listed rows (display path + '\0' + size text), so the
+    // duplicate test does not walk the table for every file.
+    std::unordered_set<std::string> m_listed;
+};
+
+/// Shortens a full path to fit limit pixels: folder names after the first
+/// separator become "..." one at a time from the left until the text is
+/// narrower than limit or only the file name is left. Never removes the file name.
+[[nodiscard]] std::string shortenPath(std::string path, int limit, char separator,
+                                      const std::function<int(std::string_view)>& width);
+
+} // namespace analysis

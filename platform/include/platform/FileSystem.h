@@ -1,0 +1,74 @@
+#pragma once
+// The host file system as the analysis sees it. One implementation per host
+// (PosixFileSystem, WindowsFileSystem); tests use the real one on temporary
+// folders and may wrap it to inject failures.
+//
+// Paths are UTF-8 byte strings. Every operation that fails throws FileError.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+/// An open file, read front to back. Closing happens in the destructor.
+class ByteReader {
+public:
+    virtual ~ByteReader() = default;
+    /// Reads up to buffer.size() bytes; returns how many, 0 only at the end.
+    /// Throws FileError on a read error.
+    [[nodiscard]] virtual std::size_t read(std::span<char> buffer) = 0;
+};
+
+/// The first entry a directory search returned.
+struct FoundEntry {
+    std::string name;          ///< the entry's own name as stored on disk
+    bool isDirectory = false;
+    std::int64_t size = 0;     ///< length in bytes (64-bit, no truncation)
+    int lastWriteYear = 0;     ///< year of the last write, in local time
+};
+
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+
+    /// The folder separator of this host's paths ('\\' or '/').
+    [[nodiscard]] virtual char separator() const noexcept = 0;
+
+    /// The process's current directory as a full path.
+    [[nodiscard]] virtual std::string currentDirectory() const = 0;
+
+    /// Makes dir the current directory. Throws FileError (2, 3, 5, ...).
+    virtual void setCurrentDirectory(std::string_view dir) = 0;
+
+    /// Expands a reference against the current directory into a full path.
+    /// The reference may use either '\\' or '/' as separator; the result uses
+    /// separator(). "." and ".." are resolved. Never throws for odd input:
+    /// a path that cannot name a file comes back as it is and simply is not found.
+    [[nodiscard]] virtual std::string expandPath(std::string_view reference) const = 0;
+
+    /// Looks a full path up as a directory search does: names match without
+    /// regard to letter case, '*' and '?' in the last component are wildcards,
+    /// hidden files are found, and the first entry in a stable order is
+    /// returned. Returns nothing when no entry matches (or the path is
+    /// malformed); never throws for a missing file.
+    [[nodiscard]] virtual std::optional<FoundEntry> findFirst(std::string_view fullPath) = 0;
+
+    /// Drops any cached folder listings. Called at the start of each analysis,
+    /// so that one analysis sees the disk as it was when it started reading.
+    virtual void forgetListings() {}
+
+    /// Opens a file for reading; others may read it meanwhile, but not write it
+    /// (where the host can enforce that). Only regular files are accepted:
+    /// anything else fails with code 5. Throws FileError.
+    [[nodiscard]] virtual std::unique_ptr<ByteReader> openForReading(std::string_view path) = 0;
+};
+
+/// The implementation for the host this program was built for.
+[[nodiscard]] std::unique_ptr<FileSystem> makeHostFileSystem();
+
+} // namespace platform
