@@ -1,0 +1,6 @@
+#include "About.h"
+
+TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("Info"));
+}

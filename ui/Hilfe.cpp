@@ -1,0 +1,6 @@
+#include "Hilfe.h"
+
+THelpForm::THelpForm(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("Hilfe"));
+}
