@@ -1,0 +1,51 @@
+#pragma once
+// A PageWindow without a window: the file table and the labels in memory,
+// text widths from the headless font table. Used by quendal-check and tests.
+
+#include "analysis/PageWindow.h"
+
+#include <array>
+#include <optional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace analysis {
+
+class HeadlessWindow : public PageWindow {
+public:
+    /// Starts as the main window does once shown: header row, one empty row,
+    /// first column 229 pixels wide, the labels' initial captions.
+    HeadlessWindow();
+
+    /// What runOpenDialog answers next: a path, or nothing for a cancel.
+    void setDialogAnswer(std::optional<std::string> answer) { m_dialogAnswer = std::move(answer); }
+
+    std::optional<std::string> runOpenDialog() override { return m_dialogAnswer; }
+    void clearRow(std::size_t row) override;
+    std::size_t rowCount() const override { return m_rowCount; }
+    void setRowCount(std::size_t rows) override;
+    std::string cell(int column, std::size_t row) const override;
+    void setCell(int column, std::size_t row, std::string_view text) override;
+    int firstColumnWidth() const override { return m_firstColumnWidth; }
+    void setFirstColumnWidth(int pixels) override { m_firstColumnWidth = pixels; }
+    void setCaption(Caption label, std::string_view text) override;
+    void setVerdictVisible(Verdict label, bool visible) override;
+    int textWidth(std::string_view text) override;
+
+    [[nodiscard]] const std::string& caption(Caption label) const;
+    [[nodiscard]] bool verdictVisible(Verdict label) const;
+
+private:
+    using Row = std::array<std::string, 2>;
+    // Cells survive a smaller row count, as a grid keeps them; they read empty meanwhile.
+    std::vector<Row> m_cells;
+    std::size_t m_rowCount = 2;
+    int m_firstColumnWidth = 229;
+    std::map<Caption, std::string> m_captions;
+    bool m_hinweisVisible = false;
+    bool m_okVisible = false;
+    std::optional<std::string> m_dialogAnswer;
+};
+
+} // namespace analysis

@@ -1,0 +1,56 @@
+#include "analysis/HeadlessWindow.h"
+
+#include "analysis/TextWidth.h"
+
+namespace analysis {
+
+HeadlessWindow::HeadlessWindow() : m_cells(2) {
+    m_cells[0] = {"Dateiname", "Dateigröße"};
+    m_captions = {{Caption::FileName, "Datei:"}, {Caption::Size, "Gesamtgröße:"},
+                  {Caption::Rate14, "14,4K:"},   {Caption::Rate28, "28,8K:"},
+                  {Caption::Rate33, "33,6K:"},   {Caption::Rate56, " 56K:"},
+                  {Caption::Rate64, " 64K:"},    {Caption::Rate128, " 128K:"}};
+}
+
+void HeadlessWindow::clearRow(std::size_t row) {
+    if (row < m_cells.size())
+        m_cells[row] = {};
+}
+
+void HeadlessWindow::setRowCount(std::size_t rows) {
+    m_rowCount = rows;
+    if (m_cells.size() < rows)
+        m_cells.resize(rows);
+}
+
+std::string HeadlessWindow::cell(int column, std::size_t row) const {
+    if (row >= m_rowCount || row >= m_cells.size() || column < 0 || column > 1)
+        return {};
+    return m_cells[row][static_cast<std::size_t>(column)];
+}
+
+void HeadlessWindow::setCell(int column, std::size_t row, std::string_view text) {
+    if (column < 0 || column > 1)
+        return;
+    if (m_cells.size() <= row)
+        m_cells.resize(row + 1);
+    m_cells[row][static_cast<std::size_t>(column)] = text;
+}
+
+void HeadlessWindow::setCaption(Caption label, std::string_view text) {
+    m_captions[label] = text;
+}
+
+void HeadlessWindow::setVerdictVisible(Verdict label, bool visible) {
+    (label == Verdict::Hinweis ? m_hinweisVisible : m_okVisible) = visible;
+}
+
+int HeadlessWindow::textWidth(std::string_view text) { return msSansSerifWidth(text); }
+
+const std::string& HeadlessWindow::caption(Caption label) const { return m_captions.at(label); }
+
+bool HeadlessWindow::verdictVisible(Verdict label) const {
+    return label == Verdict::Hinweis ? m_hinweisVisible : m_okVisible;
+}
+
+} // namespace analysis

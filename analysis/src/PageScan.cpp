@@ -1,0 +1,126 @@
+#include "analysis/PageScan.h"
+
+#include "analysis/Formatting.h"
+#include "analysis/ReferenceReader.h"
+#include "platform/FileSystem.h"
+
+namespace analysis {
+namespace {
+
+// Files dated outside what a DOS time stamp can hold count as missing.
+constexpr int kFirstYear = 1980;
+constexpr int kLastYear = 2107;
+
+// Column 0 minus this margin is the width a display path must stay below.
+constexpr int kColumnMargin = 18;
+constexpr int kWideColumn = 229;
+constexpr int kNarrowColumn = 213;
+// Up to this many rows (header included) the first column gets the wide setting.
+constexpr std::size_t kMaxRowsForWideColumn = 5;
+
+std::string rowKey(std::string_view displayPath, std::string_view sizeText) {
+    std::string key;
+    key.reserve(displayPath.size() + 1 + sizeText.size());
+    key.append(displayPath).append(1, '\0').append(sizeText);
+    return key;
+}
+
+} // namespace
+
+std::string shortenPath(std::string path, int limit, char separator,
+                        const std::function<int(std::string_view)>& width) {
+    const std::size_t first = path.find(separator);
+    std::size_t cursor = first == std::string::npos ? 0 : first + 1;
+    while (width(path) >= limit) {
+        const std::size_t next = path.find(separator, cursor);
+        if (next == std::string::npos)
+            break; // only the file name is left, and it stays
+        path.replace(cursor, next - cursor, "...");
+        cursor += 4;
+        if (cursor + 1 >= path.size())
+            break;
+    }
+    return path;
+}
+
+PageScan::PageScan(PageWindow& window, platform::FileSystem& fs, std::int64_t& totalSize,
+                   std::size_t& nextRow)
+    : m_window(window), m_fs(fs), m_totalSize(totalSize), m_nextRow(nextRow) {}
+
+void PageScan::OpenButtonClick() {
+    if (const auto page = m_window.runOpenDialog())
+        analyse(*page);
+}
+
+void PageScan::analyse(const std::string& pagePath) {
+    startTable();
+    AddFile(pagePath);
+    m_window.setCaption(Caption::FileName, "Datei: " + pagePath);
+    readReferences(pagePath);
+    writeResults();
+}
+
+void PageScan::startTable() {
+    m_totalSize = 0;
+    m_nextRow = 1;
+    for (std::size_t row = 1; row < m_window.rowCount(); ++row)
+        m_window.clearRow(row);
+    m_window.setRowCount(2);
+    m_listed.clear();
+    m_fs.forgetListings();
+}
+
+void PageScan::readReferences(const std::string& pagePath) {
+    // The reader closes the page when it goes out of scope, also on a read error.
+    const auto page = m_fs.openForReading(pagePath);
+    ReferenceReader references(*page);
+    while (const auto reference = references.next())
+        AddFile(*reference);
+
+    // Drop the empty row a trailing duplicate left behind.
+    while (m_nextRow > 0 && m_window.cell(0, m_nextRow).empty())
+        --m_nextRow;
+    m_window.setRowCount(m_nextRow + 1);
+}
+
+void PageScan::writeResults() {
+    m_window.setCaption(Caption::Size, "Gesamtgröße: " + FormatSize(m_totalSize));
+    m_window.setVerdictVisible(Verdict::Hinweis, m_totalSize >= kSizeLimit);
+    m_window.setVerdictVisible(Verdict::OK, m_totalSize < kSizeLimit);
+
+    const std::int64_t bits = m_totalSize * 8;
+    for (const Rate& rate : kRates) {
+        const double seconds = static_cast<double>(bits) / static_cast<double>(rate.bitsPerSecond);
+        m_window.setCaption(rate.label, std::string(rate.prefix) + FormatSeconds(seconds) + " sec");
+    }
+    m_window.setFirstColumnWidth(m_window.rowCount() <= kMaxRowsForWideColumn ? kWideColumn
+                                                                               : kNarrowColumn);
+}
+
+void PageScan::AddFile(std::string_view reference) {
+    // Names end at a byte 0, as the system calls read them.
+    reference = reference.substr(0, reference.find('\0'));
+    if (reference.empty())
+        return;
+
+    const std::string path = m_fs.expandPath(reference);
+    const auto entry = m_fs.findFirst(path);
+    if (!entry || entry->isDirectory || entry->lastWriteYear < kFirstYear ||
+        entry->lastWriteYear > kLastYear)
+        return;
+
+    m_window.setRowCount(m_nextRow + 1);
+    std::string display =
+        shortenPath(path, m_window.firstColumnWidth() - kColumnMargin, m_fs.separator(),
+                    [this](std::string_view text) { return m_window.textWidth(text); });
+    std::string sizeText = FormatSize(entry->size);
+    if (!m_listed.insert(rowKey(display, sizeText)).second)
+        return;
+
+    m_window.setCell(0, m_nextRow, display);
+    m_window.setCell(1, m_nextRow, sizeText);
+    m_totalSize += entry->size;
+    ++m_nextRow;
+}
+
+} // namespace analysis
