@@ -1,0 +1,298 @@
+#include "analysis/Formatting.h"
+#include "analysis/HeadlessWindow.h"
+#include "analysis/PageScan.h"
+#include "analysis/TextWidth.h"
+#include "platform/FailingReader.h"
+#include "platform/FileError.h"
+#include "platform/FileSystem.h"
+
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using analysis::Caption;
+using analysis::Verdict;
+using Rows = std::vector<std::pair<std::string, std::string>>;
+
+// Dates a file in the middle of the given year, local time.
+void setYear(const std::string& path, int year) {
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = 5;
+    tm.tm_mday = 15;
+    tm.tm_hour = 12;
+    const std::time_t when = std::mktime(&tm);
+    const utimbuf times{when, when};
+    ASSERT_EQ(utime(path.c_str(), &times), 0);
+}
+
+// One site in a temporary folder, made current as the open dialog would,
+// analysed through the real host file system into an in-memory window.
+class PageScanTest : public testing::Test {
+protected:
+    PageScanTest() : m_fs(std::make_unique<platform::FailingFileSystem>(platform::makeHostFileSystem())) {}
+
+    void SetUp() override {
+        m_startDir = std::filesystem::current_path();
+        m_fs->setCurrentDirectory(site.path().string());
+    }
+    void TearDown() override { std::filesystem::current_path(m_startDir); }
+
+    std::string write(const std::string& name, const std::string& bytes) {
+        return site.write(name, bytes).string();
+    }
+    std::string writeSized(const std::string& name, std::size_t size) {
+        return write(name, std::string(size, 'x'));
+    }
+
+    void analyse(const std::string& page) { scan.analyse(page); }
+
+    Rows rows() const {
+        Rows result;
+        for (std::size_t r = 1; r < window.rowCount(); ++r)
+            result.emplace_back(window.cell(0, r), window.cell(1, r));
+        return result;
+    }
+
+    // What the table shows for a full path with the column width in force.
+    std::string display(const std::string& fullPath) const {
+        return analysis::shortenPath(fullPath, window.firstColumnWidth() - 18, '/',
+                                     analysis::msSansSerifWidth);
+    }
+
+    std::vector<std::string> times() const {
+        std::vector<std::string> texts;
+        for (const auto& rate : analysis::kRates)
+            texts.push_back(window.caption(rate.label));
+        return texts;
+    }
+
+    TempDir site;
+    std::unique_ptr<platform::FailingFileSystem> m_fs;
+    analysis::HeadlessWindow window;
+    std::int64_t totalSize = 0;
+    std::size_t nextRow = 1;
+    analysis::PageScan scan{window, *m_fs, totalSize, nextRow};
+
+private:
+    std::filesystem::path m_startDir;
+};
+
+TEST_F(PageScanTest, ListsThePageAndItsReferencesWithTotalAndTimes) {
+    // 42,000 bytes in all: the page, a picture in a folder of another case, a script.
+    const std::string html = "<html>\r\n<img src=\"Bilder/logo.gif\">\r\n<script src=\"app.js\">"
+                             "</script>\r\n</html>\r\n";
+    const std::string page = write("index.html", html);
+    const std::string logo = writeSized("bilder/LOGO.gif", 30000);
+    writeSized("app.js", 12000 - html.size());
+    analyse(page);
+
+    const std::string sitePath = site.path().string();
+    EXPECT_EQ(rows(), (Rows{{display(page), analysis::FormatSize(static_cast<std::int64_t>(html.size()))},
+                            {display(sitePath + "/BILDER/LOGO.GIF"), "29 KB"},
+                            {display(sitePath + "/APP.JS"), analysis::FormatSize(static_cast<std::int64_t>(12000 - html.size()))}}));
+    EXPECT_EQ(totalSize, 42000);
+    EXPECT_EQ(window.caption(Caption::FileName), "Datei: " + page);
+    EXPECT_EQ(window.caption(Caption::Size), "Gesamtgröße: 41 KB");
+    EXPECT_TRUE(window.verdictVisible(Verdict::Hinweis));
+    EXPECT_FALSE(window.verdictVisible(Verdict::OK));
+    EXPECT_EQ(times(), (std::vector<std::string>{"14,4K: 23.3 sec", "28,8K: 11.7 sec",
+                                                 "33,6K: 10.0 sec", " 56K: 6.0 sec",
+                                                 " 64K: 5.3 sec", " 128K: 2.6 sec"}));
+}
+
+TEST_F(PageScanTest, VerdictAndTimesFollowTheTotal) {
+    const struct {
+        std::size_t total;
+        bool tooBig;
+        const char* at14k;
+    } cases[] = {
+        {0, false, "14,4K: 0.0 sec"},      {270, false, "14,4K: 0.1 sec"},
+        {450, false, "14,4K: 0.3 sec"},    {34999, false, "14,4K: 19.4 sec"},
+        {35000, true, "14,4K: 19.4 sec"},
+    };
+    for (const auto& c : cases) {
+        analyse(writeSized("page.htm", c.total));
+        EXPECT_EQ(window.verdictVisible(Verdict::Hinweis), c.tooBig) << c.total;
+        EXPECT_EQ(window.verdictVisible(Verdict::OK), !c.tooBig) << c.total;
+        EXPECT_EQ(window.caption(Caption::Rate14), c.at14k) << c.total;
+    }
+}
+
+TEST_F(PageScanTest, EmptyPageListsOnlyItself) {
+    const std::string page = write("leer.html", "");
+    analyse(page);
+    EXPECT_EQ(rows(), (Rows{{display(page), "0 Byte"}}));
+    EXPECT_EQ(window.caption(Caption::Size), "Gesamtgröße: 0 Byte");
+    EXPECT_TRUE(window.verdictVisible(Verdict::OK));
+    for (const auto& text : times())
+        EXPECT_EQ(text.substr(text.find(':')), ": 0.0 sec");
+}
+
+TEST_F(PageScanTest, ColumnWidthFollowsTheRowCountAndGovernsTheNextAnalysis) {
+    for (const char* name : {"a.gif", "b.gif", "c.gif", "d.gif"})
+        writeSized(name, 10);
+    const std::string three = write("three.html", "src=\"a.gif\"\r\nsrc=\"b.gif\"\r\nsrc=\"c.gif\"");
+    const std::string four = write("four.html", "src=\"a.gif\"\r\nsrc=\"b.gif\"\r\nsrc=\"c.gif\"\r\nsrc=\"d.gif\"");
+
+    analyse(three);
+    EXPECT_EQ(window.rowCount(), 5u);
+    EXPECT_EQ(window.firstColumnWidth(), 229);
+    analyse(four);
+    EXPECT_EQ(window.rowCount(), 6u);
+    EXPECT_EQ(window.firstColumnWidth(), 213);
+    // The narrow column now sets the limit for the shortening.
+    analyse(three);
+    EXPECT_EQ(window.cell(0, 1), analysis::shortenPath(three, 195, '/', analysis::msSansSerifWidth));
+    EXPECT_EQ(window.firstColumnWidth(), 229);
+}
+
+TEST_F(PageScanTest, DuplicatesAreListedOnce) {
+    writeSized("a.gif", 100);
+    // Two different files whose display paths come out equal once shortened.
+    const std::string deep(60, 'd');
+    writeSized(deep + "1/same.gif", 100);
+    writeSized(deep + "2/same.gif", 100);
+    writeSized(deep + "3/same.gif", 200);
+    const std::string page = write("index.html",
+                                   "src=\"a.gif\"\r\nsrc=\"A.GIF\"\r\nsrc=\"./a.gif\"\r\n"
+                                   "src=\"" + deep + "1/same.gif\"\r\nsrc=\"" + deep + "2/same.gif\"\r\n"
+                                   "src=\"" + deep + "3/same.gif\"\r\nsrc=\"a.gif\"");
+    analyse(page);
+    const std::string sitePath = site.path().string();
+    const std::string upperDeep(60, 'D');
+    EXPECT_EQ(rows(), (Rows{{display(page), analysis::FormatSize(std::filesystem::file_size(page))},
+                            {display(sitePath + "/A.GIF"), "100 Byte"},
+                            {display(sitePath + "/" + upperDeep + "1/SAME.GIF"), "100 Byte"},
+                            {display(sitePath + "/" + upperDeep + "3/SAME.GIF"), "200 Byte"}}));
+    EXPECT_EQ(display(sitePath + "/" + upperDeep + "1/SAME.GIF"),
+              display(sitePath + "/" + upperDeep + "2/SAME.GIF"));
+    EXPECT_EQ(totalSize, static_cast<std::int64_t>(std::filesystem::file_size(page)) + 400);
+}
+
+TEST_F(PageScanTest, PageReferencingItselfIsListedTwiceUnlessItsNameIsUpperCase) {
+    const std::string lower = write("index.html", "<a><img src=\"index.html\">");
+    analyse(lower);
+    EXPECT_EQ(window.rowCount(), 3u);
+    const std::string upper = write("INDEX.HTM", "<a><img src=\"index.htm\">");
+    analyse(upper);
+    EXPECT_EQ(window.rowCount(), 2u);
+}
+
+TEST_F(PageScanTest, SkipsWhatNamesNoUsableFile) {
+    writeSized("a.gif", 7);
+    site.mkdir("ordner");
+    const std::string old = writeSized("alt.gif", 5);
+    const std::string future = writeSized("zukunft.gif", 5);
+    setYear(old, 1979);
+    setYear(future, 2108);
+    const std::string page = write("index.html", std::string("src=\"\"\r\n"
+                                                             "src=\"fehlt.gif\"\r\n"
+                                                             "src=\"ordner\"\r\n"
+                                                             "src=\"alt.gif\"\r\n"
+                                                             "src=\"zukunft.gif\"\r\n"
+                                                             "src=\"http://www.example.com/a.gif\"\r\n"
+                                                             "src=\"a.gif\0zusatz\"\r\n",
+                                                             140));
+    analyse(page);
+    ASSERT_EQ(window.rowCount(), 3u);
+    EXPECT_EQ(window.cell(0, 2), display(site.path().string() + "/A.GIF"));
+    EXPECT_EQ(totalSize, 140 + 7);
+}
+
+TEST_F(PageScanTest, WildcardListsTheFirstEntryUnderThePatternsName) {
+    writeSized("bild.gif", 33);
+    writeSized("logo.gif", 33);
+    const std::string page = write("index.html", "<img src=\"*.gif\">");
+    analyse(page);
+    EXPECT_EQ(rows().at(1), (std::pair<std::string, std::string>{
+                                display(site.path().string() + "/*.GIF"), "33 Byte"}));
+}
+
+TEST_F(PageScanTest, PageThatFailsTheLookUpLeavesOnlyTheHeader) {
+    const std::string page = write("alt.html", "src=\"fehlt.gif\"");
+    setYear(page, 1970);
+    analyse(page);
+    EXPECT_EQ(window.rowCount(), 1u);
+    EXPECT_EQ(totalSize, 0);
+    EXPECT_EQ(window.caption(Caption::Size), "Gesamtgröße: 0 Byte");
+}
+
+TEST_F(PageScanTest, MissingPageShowsItsNameAndKeepsThePreviousResults) {
+    analyse(writeSized("gut.html", 500));
+    const std::string missing = site.path().string() + "/fehlt.html";
+    try {
+        analyse(missing);
+        FAIL() << "no error";
+    } catch (const platform::FileError& error) {
+        EXPECT_EQ(error.code(), 2);
+        EXPECT_EQ(platform::errorBoxText(error.what()), "Datei nicht gefunden.");
+    }
+    EXPECT_EQ(window.rowCount(), 2u);
+    EXPECT_EQ(window.cell(0, 1), "");
+    EXPECT_EQ(window.caption(Caption::FileName), "Datei: " + missing);
+    EXPECT_EQ(window.caption(Caption::Size), "Gesamtgröße: 500 Byte");
+    EXPECT_EQ(window.caption(Caption::Rate14), "14,4K: 0.3 sec");
+    EXPECT_TRUE(window.verdictVisible(Verdict::OK));
+}
+
+TEST_F(PageScanTest, PageThatCannotBeOpenedStillShowsItsRow) {
+    const std::string page = writeSized("gesperrt.html", 300);
+    m_fs->failOpensWith(32);
+    try {
+        analyse(page);
+        FAIL() << "no error";
+    } catch (const platform::FileError& error) {
+        EXPECT_EQ(platform::errorBoxText(error.what()), "E/A-Fehler 32.");
+    }
+    EXPECT_EQ(rows(), (Rows{{display(page), "300 Byte"}}));
+    EXPECT_EQ(totalSize, 300);
+    EXPECT_EQ(window.caption(Caption::Size), "Gesamtgröße:");
+}
+
+TEST_F(PageScanTest, ReadErrorKeepsTheRowsSoFar) {
+    writeSized("a.gif", 10);
+    const std::string line1 = "src=\"a.gif\"\r\n";
+    const std::string line2 = "src=\"A.GIF\"\r\n";
+    const std::string page = write("index.html", line1 + line2 + std::string(1000, 'x'));
+    const struct {
+        std::size_t failAfter;
+        std::size_t rowCount; // header and listed rows
+        bool trailingEmptyRow;
+    } cases[] = {
+        {0, 2, false},                           // only the page
+        {line1.size(), 3, false},                // page and a.gif
+        {line1.size() + line2.size(), 4, true},  // the duplicate left its empty row
+    };
+    for (const auto& c : cases) {
+        m_fs->failReadsAfter(c.failAfter, 23);
+        EXPECT_THROW(analyse(page), platform::FileError) << c.failAfter;
+        EXPECT_EQ(window.rowCount(), c.rowCount) << c.failAfter;
+        EXPECT_EQ(window.cell(0, 1), display(page)) << c.failAfter;
+        EXPECT_EQ(window.cell(0, c.rowCount - 1).empty(), c.trailingEmptyRow) << c.failAfter;
+    }
+    EXPECT_EQ(window.caption(Caption::Size), "Gesamtgröße:");
+    EXPECT_FALSE(window.verdictVisible(Verdict::OK));
+}
+
+TEST_F(PageScanTest, CancelledDialogChangesNothing) {
+    analyse(writeSized("gut.html", 500));
+    window.setDialogAnswer(std::nullopt);
+    scan.OpenButtonClick();
+    EXPECT_EQ(window.rowCount(), 2u);
+    EXPECT_EQ(totalSize, 500);
+    EXPECT_EQ(window.caption(Caption::Size), "Gesamtgröße: 500 Byte");
+}
+
+} // namespace
