@@ -1,1 +1,270 @@
-// Filled in with the host file system.
+#include "platform/PathRules.h"
+
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+bool isContinuationByte(char c) noexcept {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// Index just past the character that starts at i.
+std::size_t nextCharacter(std::string_view text, std::size_t i) noexcept {
+    ++i;
+    while (i < text.size() && isContinuationByte(text[i]))
+        ++i;
+    return i;
+}
+
+std::string_view untilNul(std::string_view text) noexcept {
+    return text.substr(0, text.find('\0'));
+}
+
+bool isAsciiLetter(char c) noexcept {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+char asciiUpper(char c) noexcept {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Splits text at every byte for which isSeparator holds; empty names (from
+// runs of separators) are dropped.
+template <typename IsSeparator>
+void appendNames(std::vector<std::string_view>& names, std::string_view text, IsSeparator isSeparator) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || isSeparator(text[i])) {
+            if (i > start)
+                names.push_back(text.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+}
+
+// Resolves "." and ".." among names; ".." at the root stays at the root.
+std::vector<std::string_view> resolveDots(const std::vector<std::string_view>& names) {
+    std::vector<std::string_view> result;
+    result.reserve(names.size());
+    for (std::string_view name : names) {
+        if (name == ".")
+            continue;
+        if (name == "..") {
+            if (!result.empty())
+                result.pop_back();
+            continue;
+        }
+        result.push_back(name);
+    }
+    return result;
+}
+
+} // namespace
+
+std::size_t characterCount(std::string_view text) noexcept {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < text.size(); i = nextCharacter(text, i))
+        ++count;
+    return count;
+}
+
+bool withinPathLimit(std::string_view fullPath) noexcept {
+    return fullPath.find('\0') == std::string_view::npos && characterCount(fullPath) <= maxPathLength;
+}
+
+std::string foldCase(std::string_view name) {
+    std::string folded(name);
+    for (std::size_t i = 0; i < folded.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(folded[i]);
+        if (byte >= 'A' && byte <= 'Z') {
+            folded[i] = static_cast<char>(byte - 'A' + 'a');
+        } else if (byte == 0xC3 && i + 1 < folded.size()) {
+            // U+00C0..U+00DE in UTF-8 is C3 80..C3 9E; U+00D7 (×) has no lower case.
+            const auto next = static_cast<unsigned char>(folded[i + 1]);
+            if (next >= 0x80 && next <= 0x9E && next != 0x97)
+                folded[i + 1] = static_cast<char>(next + 0x20);
+            ++i;
+        }
+    }
+    return folded;
+}
+
+bool hasWildcards(std::string_view name) noexcept {
+    return name.find_first_of("*?") != std::string_view::npos;
+}
+
+namespace {
+
+bool globMatch(std::string_view pattern, std::string_view name) noexcept {
+    std::size_t p = 0;
+    std::size_t n = 0;
+    std::size_t starPattern = std::string_view::npos;
+    std::size_t starName = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            starPattern = p++;
+            starName = n;
+        } else if (p < pattern.size() && pattern[p] == '?') {
+            ++p;
+            n = nextCharacter(name, n);
+        } else if (p < pattern.size() && pattern[p] == name[n]) {
+            ++p;
+            ++n;
+        } else if (starPattern != std::string_view::npos) {
+            p = starPattern + 1;
+            starName = nextCharacter(name, starName);
+            n = starName;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
+    return p == pattern.size();
+}
+
+} // namespace
+
+bool wildcardMatch(std::string_view pattern, std::string_view name) {
+    const std::string foldedPattern = foldCase(pattern);
+    const std::string foldedName = foldCase(name);
+    if (globMatch(foldedPattern, foldedName))
+        return true;
+    const std::string_view view(foldedPattern);
+    return view.size() >= 2 && view.ends_with(".*") && globMatch(view.substr(0, view.size() - 2), foldedName);
+}
+
+namespace winpath {
+
+namespace {
+
+bool isSeparator(char c) noexcept { return c == '\\' || c == '/'; }
+
+// Splits "\\server\share\rest" (both leading separators already checked) into
+// its root "\\server\share" and the rest after it.
+std::pair<std::string, std::string_view> splitUnc(std::string_view path) {
+    std::size_t i = 2;
+    const std::size_t serverStart = i;
+    while (i < path.size() && !isSeparator(path[i]))
+        ++i;
+    std::string root = "\\\\" + std::string(path.substr(serverStart, i - serverStart));
+    while (i < path.size() && isSeparator(path[i]))
+        ++i;
+    const std::size_t shareStart = i;
+    while (i < path.size() && !isSeparator(path[i]))
+        ++i;
+    if (i > shareStart)
+        root += "\\" + std::string(path.substr(shareStart, i - shareStart));
+    return {root, path.substr(i)};
+}
+
+bool startsUnc(std::string_view path) noexcept {
+    return path.size() >= 2 && isSeparator(path[0]) && isSeparator(path[1]);
+}
+
+bool startsWithDrive(std::string_view path) noexcept {
+    return path.size() >= 2 && isAsciiLetter(path[0]) && path[1] == ':';
+}
+
+// The root of a full path ("C:" or "\\server\share") and the rest after it.
+std::pair<std::string, std::string_view> splitRoot(std::string_view full) {
+    if (startsUnc(full))
+        return splitUnc(full);
+    if (startsWithDrive(full))
+        return {std::string(full.substr(0, 2)), full.substr(2)};
+    return {std::string(), full};
+}
+
+} // namespace
+
+std::string expand(std::string_view reference, std::string_view currentDir) {
+    reference = untilNul(reference);
+    if (reference.empty())
+        return {};
+
+    std::string root;
+    std::vector<std::string_view> names;
+    std::string_view rest;
+
+    if (startsUnc(reference)) {
+        auto [uncRoot, after] = splitUnc(reference);
+        root = std::move(uncRoot);
+        rest = after;
+    } else if (startsWithDrive(reference)) {
+        root = reference.substr(0, 2);
+        rest = reference.substr(2);
+        const bool driveRelative = rest.empty() || !isSeparator(rest.front());
+        const auto [currentRoot, currentRest] = splitRoot(currentDir);
+        if (driveRelative && currentRoot.size() == 2 && asciiUpper(currentRoot[0]) == asciiUpper(root[0])) {
+            root = currentRoot;
+            appendNames(names, currentRest, isSeparator);
+        }
+    } else if (isSeparator(reference.front())) {
+        root = splitRoot(currentDir).first;
+        rest = reference;
+    } else {
+        const auto [currentRoot, currentRest] = splitRoot(currentDir);
+        root = currentRoot;
+        appendNames(names, currentRest, isSeparator);
+        rest = reference;
+    }
+
+    appendNames(names, rest, isSeparator);
+    std::vector<std::string_view> resolved = resolveDots(names);
+    const bool trailingSeparator = !rest.empty() && isSeparator(rest.back()) && !resolved.empty();
+
+    // Windows drops trailing dots and blanks of the last name.
+    std::string last;
+    if (!resolved.empty() && !trailingSeparator) {
+        std::string_view name = resolved.back();
+        while (!name.empty() && (name.back() == '.' || name.back() == ' '))
+            name.remove_suffix(1);
+        last = name;
+        resolved.pop_back();
+    }
+
+    std::string result = root;
+    for (std::string_view name : resolved) {
+        result += '\\';
+        result += name;
+    }
+    if (!last.empty()) {
+        result += '\\';
+        result += last;
+    }
+    if (trailingSeparator || (resolved.empty() && last.empty()))
+        result += '\\';
+    return result;
+}
+
+} // namespace winpath
+
+namespace posixpath {
+
+std::string expand(std::string_view reference, std::string_view currentDir) {
+    reference = untilNul(reference);
+    if (reference.empty())
+        return {};
+
+    const auto isSeparator = [](char c) { return c == '/' || c == '\\'; };
+    std::vector<std::string_view> names;
+    if (!isSeparator(reference.front()))
+        appendNames(names, currentDir, [](char c) { return c == '/'; });
+    appendNames(names, reference, isSeparator);
+    const std::vector<std::string_view> resolved = resolveDots(names);
+
+    std::string result;
+    for (std::string_view name : resolved) {
+        result += '/';
+        result += name;
+    }
+    if (result.empty() || isSeparator(reference.back()))
+        result += '/';
+    return result;
+}
+
+} // namespace posixpath
+
+} // namespace platform

@@ -1,1 +1,427 @@
-// Filled in with the host file system.
+#include "platform/PosixFileSystem.h"
+
+#include "platform/FileError.h"
+#include "platform/PathRules.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <ctime>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+int codeFromErrno(int error) noexcept {
+    switch (error) {
+    case ENOENT: return 2;
+    case ENOTDIR:
+    case ENAMETOOLONG: return 3;
+    case EMFILE:
+    case ENFILE: return 4;
+    case EACCES:
+    case EPERM:
+    case EISDIR: return 5;
+    case EIO: return 1117;
+    default: return error;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Reader
+
+PosixFileReader::PosixFileReader(PosixFileReader&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+
+PosixFileReader& PosixFileReader::operator=(PosixFileReader&& other) noexcept {
+    if (this != &other) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = std::exchange(other.m_fd, -1);
+    }
+    return *this;
+}
+
+PosixFileReader::~PosixFileReader() {
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+std::size_t PosixFileReader::read(std::span<char> buffer) {
+    if (buffer.empty())
+        return 0;
+    const std::size_t wanted = std::min<std::size_t>(buffer.size(), SSIZE_MAX);
+    for (;;) {
+        const ssize_t got = ::read(m_fd, buffer.data(), wanted);
+        if (got >= 0)
+            return static_cast<std::size_t>(got);
+        if (errno != EINTR)
+            throw FileError(codeFromErrno(errno));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Folder listings
+
+namespace {
+
+struct EntryInfo {
+    bool isDirectory = false;
+    std::int64_t size = 0;
+    std::time_t lastWrite = 0;
+};
+
+std::optional<EntryInfo> statPath(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    return EntryInfo{S_ISDIR(st.st_mode), static_cast<std::int64_t>(st.st_size), st.st_mtime};
+}
+
+int localYear(std::time_t time) {
+    std::tm local{};
+    if (::localtime_r(&time, &local) == nullptr)
+        return 0;
+    return local.tm_year + 1900;
+}
+
+std::string joinPath(std::string_view folder, std::string_view name) {
+    std::string path(folder);
+    if (path.empty() || path.back() != '/')
+        path += '/';
+    path += name;
+    return path;
+}
+
+bool isDotEntry(std::string_view name) { return name == "." || name == ".."; }
+
+} // namespace
+
+class PosixFileSystem::Listings {
+public:
+    struct Entry {
+        std::string name;
+        std::string folded;
+        // Examined on first use only: a folder of thousands of files costs
+        // one stat per file actually looked up.
+        mutable std::optional<std::optional<EntryInfo>> info;
+    };
+
+    struct Listing {
+        std::string folder;
+        bool readable = false;
+        std::vector<Entry> entries; // "." and "..", then by folded name, then by bytes
+        std::unordered_map<std::string_view, std::size_t> exact;
+        std::unordered_map<std::string_view, std::size_t> firstFolded;
+
+        const std::optional<EntryInfo>& info(const Entry& entry) const {
+            if (!entry.info)
+                entry.info = statPath(joinPath(folder, entry.name));
+            return *entry.info;
+        }
+    };
+
+    const Listing& listing(const std::string& folder) {
+        auto found = m_byFolder.find(folder);
+        if (found != m_byFolder.end())
+            return *found->second;
+        auto listing = std::make_unique<Listing>();
+        listing->folder = folder;
+        read(*listing);
+        return *m_byFolder.emplace(folder, std::move(listing)).first->second;
+    }
+
+    /// The folder on disk that a full folder path names, every name matched
+    /// exactly first and then without regard to letter case.
+    std::optional<std::string> resolveFolder(std::string_view asked) {
+        if (auto cached = m_resolved.find(std::string(asked)); cached != m_resolved.end())
+            return cached->second;
+
+        std::string resolved = "/";
+        std::string prefix;
+        std::size_t start = 0;
+        while (start < asked.size()) {
+            std::size_t end = asked.find('/', start);
+            if (end == std::string_view::npos)
+                end = asked.size();
+            const std::string_view name = asked.substr(start, end - start);
+            start = end + 1;
+            if (name.empty())
+                continue;
+            prefix += '/';
+            prefix += name;
+            if (auto cached = m_resolved.find(prefix); cached != m_resolved.end()) {
+                if (!cached->second)
+                    return remember(asked, std::nullopt);
+                resolved = *cached->second;
+                continue;
+            }
+            std::optional<std::string> next = subfolder(resolved, name);
+            m_resolved.emplace(prefix, next);
+            if (!next)
+                return remember(asked, std::nullopt);
+            resolved = std::move(*next);
+        }
+        return remember(asked, resolved);
+    }
+
+    /// The entry of folder that name stands for: exact first, then the first
+    /// case-blind match that can be examined. Without a readable listing only
+    /// the exact name is tried.
+    std::optional<std::pair<std::string, EntryInfo>> findName(const std::string& folder, std::string_view name) {
+        const Listing& list = listing(folder);
+        if (!list.readable) {
+            if (auto info = statPath(joinPath(folder, name)))
+                return std::pair{std::string(name), *info};
+            return std::nullopt;
+        }
+        if (auto exact = list.exact.find(name); exact != list.exact.end()) {
+            if (const auto& info = list.info(list.entries[exact->second]))
+                return std::pair{std::string(name), *info};
+        }
+        const std::string folded = foldCase(name);
+        auto first = list.firstFolded.find(folded);
+        if (first == list.firstFolded.end())
+            return std::nullopt;
+        for (std::size_t i = first->second; i < list.entries.size() && list.entries[i].folded == folded; ++i) {
+            if (const auto& info = list.info(list.entries[i]))
+                return std::pair{list.entries[i].name, *info};
+        }
+        return std::nullopt;
+    }
+
+    /// The first entry of folder that pattern matches and that can be examined.
+    std::optional<std::pair<std::string, EntryInfo>> findPattern(const std::string& folder, std::string_view pattern) {
+        const Listing& list = listing(folder);
+        for (const Entry& entry : list.entries) {
+            if (!wildcardMatch(pattern, entry.name))
+                continue;
+            if (const auto& info = list.info(entry))
+                return std::pair{entry.name, *info};
+        }
+        return std::nullopt;
+    }
+
+private:
+    std::optional<std::string> remember(std::string_view asked, std::optional<std::string> result) {
+        m_resolved.emplace(std::string(asked), result);
+        return result;
+    }
+
+    // The subfolder of folder that name stands for: exact first, then the
+    // first case-blind match that is a folder.
+    std::optional<std::string> subfolder(const std::string& folder, std::string_view name) {
+        const Listing& list = listing(folder);
+        if (!list.readable || isDotEntry(name)) {
+            std::string path = joinPath(folder, name);
+            const auto info = statPath(path);
+            if (info && info->isDirectory)
+                return path;
+            return std::nullopt;
+        }
+        if (auto exact = list.exact.find(name); exact != list.exact.end()) {
+            const auto& info = list.info(list.entries[exact->second]);
+            if (info && info->isDirectory)
+                return joinPath(folder, name);
+        }
+        const std::string folded = foldCase(name);
+        auto first = list.firstFolded.find(folded);
+        if (first == list.firstFolded.end())
+            return std::nullopt;
+        for (std::size_t i = first->second; i < list.entries.size() && list.entries[i].folded == folded; ++i) {
+            const auto& info = list.info(list.entries[i]);
+            if (info && info->isDirectory)
+                return joinPath(folder, list.entries[i].name);
+        }
+        return std::nullopt;
+    }
+
+    static void read(Listing& list) {
+        DIR* dir = ::opendir(list.folder.c_str());
+        if (dir == nullptr)
+            return;
+        errno = 0;
+        while (const dirent* entry = ::readdir(dir)) {
+            std::string name(entry->d_name);
+            std::string folded = foldCase(name);
+            list.entries.push_back(Entry{std::move(name), std::move(folded), std::nullopt});
+        }
+        const bool complete = errno == 0;
+        ::closedir(dir);
+        if (!complete) {
+            list.entries.clear();
+            return;
+        }
+        std::sort(list.entries.begin(), list.entries.end(), [](const Entry& a, const Entry& b) {
+            const bool aDot = isDotEntry(a.name);
+            const bool bDot = isDotEntry(b.name);
+            if (aDot != bDot)
+                return aDot;
+            if (a.folded != b.folded)
+                return a.folded < b.folded;
+            return a.name < b.name;
+        });
+        list.exact.reserve(list.entries.size());
+        list.firstFolded.reserve(list.entries.size());
+        for (std::size_t i = 0; i < list.entries.size(); ++i) {
+            list.exact.emplace(list.entries[i].name, i);
+            list.firstFolded.emplace(list.entries[i].folded, i); // keeps the first of equals
+        }
+        list.readable = true;
+    }
+
+    std::unordered_map<std::string, std::unique_ptr<Listing>> m_byFolder;
+    std::unordered_map<std::string, std::optional<std::string>> m_resolved;
+};
+
+// ---------------------------------------------------------------------------
+// File system
+
+namespace {
+
+// The folder part ("/" for a top-level name) and the last name of a full path.
+std::pair<std::string_view, std::string_view> splitLast(std::string_view fullPath) {
+    const std::size_t slash = fullPath.rfind('/');
+    const std::string_view folder = slash == 0 ? fullPath.substr(0, 1) : fullPath.substr(0, slash);
+    return {folder, fullPath.substr(slash + 1)};
+}
+
+bool holdsNul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
+
+} // namespace
+
+PosixFileSystem::PosixFileSystem() : m_listings(std::make_unique<Listings>()) {}
+
+PosixFileSystem::~PosixFileSystem() = default;
+
+std::string PosixFileSystem::currentDirectory() const {
+    std::string buffer(256, '\0');
+    for (;;) {
+        if (::getcwd(buffer.data(), buffer.size()) != nullptr) {
+            buffer.resize(std::char_traits<char>::length(buffer.c_str()));
+            return buffer;
+        }
+        if (errno != ERANGE)
+            throw FileError(errno == ENOENT ? 3 : codeFromErrno(errno));
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+void PosixFileSystem::setCurrentDirectory(std::string_view dir) {
+    if (holdsNul(dir))
+        throw FileError(3);
+    const std::string path(dir);
+    if (::chdir(path.c_str()) == 0)
+        return;
+    const int error = errno;
+    if (error == ENOENT || error == ENOTDIR) {
+        const std::string full = posixpath::expand(path, currentDirectory());
+        std::string_view folder = full;
+        while (folder.size() > 1 && folder.back() == '/')
+            folder.remove_suffix(1);
+        if (!folder.empty()) {
+            Listings fresh;
+            if (auto resolved = fresh.resolveFolder(folder); resolved && ::chdir(resolved->c_str()) == 0)
+                return;
+        }
+        const auto target = statPath(path);
+        throw FileError(target && !target->isDirectory ? 267 : 3);
+    }
+    throw FileError(codeFromErrno(error));
+}
+
+std::string PosixFileSystem::expandPath(std::string_view reference) const {
+    return posixpath::expand(reference, currentDirectory());
+}
+
+std::optional<FoundEntry> PosixFileSystem::findFirst(std::string_view fullPath) {
+    if (fullPath.empty() || fullPath.front() != '/' || !withinPathLimit(fullPath))
+        return std::nullopt;
+    const auto [folderPart, name] = splitLast(fullPath);
+    if (name.empty())
+        return std::nullopt;
+    const std::optional<std::string> folder = m_listings->resolveFolder(folderPart);
+    if (!folder)
+        return std::nullopt;
+    const auto found = hasWildcards(name) ? m_listings->findPattern(*folder, name)
+                                          : m_listings->findName(*folder, name);
+    if (!found)
+        return std::nullopt;
+    return FoundEntry{found->first, found->second.isDirectory, found->second.size, localYear(found->second.lastWrite)};
+}
+
+void PosixFileSystem::forgetListings() {
+    m_listings = std::make_unique<Listings>();
+}
+
+std::unique_ptr<ByteReader> PosixFileSystem::openForReading(std::string_view path) {
+    if (holdsNul(path) || path.empty())
+        throw FileError(path.empty() ? 2 : 3);
+
+    constexpr int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    std::string opened(path);
+    int fd = ::open(opened.c_str(), flags);
+    if (fd < 0) {
+        const int error = errno;
+        if (error != ENOENT && error != ENOTDIR)
+            throw FileError(codeFromErrno(error));
+        // Try the name without regard to letter case, as Windows would.
+        const std::string full = posixpath::expand(path, currentDirectory());
+        const auto [folderPart, name] = splitLast(full);
+        Listings fresh;
+        const std::optional<std::string> folder = fresh.resolveFolder(folderPart);
+        if (!folder)
+            throw FileError(3);
+        const auto found = name.empty() ? std::nullopt : fresh.findName(*folder, name);
+        if (!found)
+            throw FileError(error == ENOTDIR ? 3 : 2);
+        opened = joinPath(*folder, found->first);
+        fd = ::open(opened.c_str(), flags);
+        if (fd < 0)
+            throw FileError(codeFromErrno(errno));
+    }
+    PosixFileReader reader(fd);
+
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        throw FileError(codeFromErrno(errno));
+    if (!S_ISREG(st.st_mode))
+        throw FileError(5);
+    const int statusFlags = ::fcntl(fd, F_GETFL);
+    if (statusFlags != -1)
+        ::fcntl(fd, F_SETFL, statusFlags & ~O_NONBLOCK);
+    if (::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+        throw FileError(32);
+    return std::make_unique<PosixFileReader>(std::move(reader));
+}
+
+std::unique_ptr<FileSystem> makeHostFileSystem() {
+    return std::make_unique<PosixFileSystem>();
+}
+
+std::string startFolder() {
+    std::string home;
+    if (const char* env = std::getenv("HOME"); env != nullptr && *env != '\0') {
+        home = env;
+    } else {
+        std::vector<char> buffer(16384);
+        passwd entry{};
+        passwd* result = nullptr;
+        if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &result) == 0 && result != nullptr &&
+            result->pw_dir != nullptr)
+            home = result->pw_dir;
+    }
+    while (!home.empty() && home.back() == '/')
+        home.pop_back();
+    return home + "/homepage/varnholm/";
+}
+
+} // namespace platform

@@ -49,13 +49,20 @@ public:
     /// The reference may use either '\\' or '/' as separator; the result uses
     /// separator(). "." and ".." are resolved. Never throws for odd input:
     /// a path that cannot name a file comes back as it is and simply is not found.
+    /// The rules are those of platform::winpath::expand on Windows and
+    /// platform::posixpath::expand elsewhere (PathRules.h). The result is not
+    /// cut to any length; findFirst finds nothing for a path of more than
+    /// maxPathLength (259) characters.
     [[nodiscard]] virtual std::string expandPath(std::string_view reference) const = 0;
 
     /// Looks a full path up as a directory search does: names match without
     /// regard to letter case, '*' and '?' in the last component are wildcards,
     /// hidden files are found, and the first entry in a stable order is
-    /// returned. Returns nothing when no entry matches (or the path is
-    /// malformed); never throws for a missing file.
+    /// returned. Returns nothing when no entry matches, or the path is
+    /// malformed, not absolute, holds a byte 0 or is longer than
+    /// maxPathLength characters; never throws for a missing file. Entries
+    /// that cannot be examined (dangling links, link loops, no permission)
+    /// count as missing.
     [[nodiscard]] virtual std::optional<FoundEntry> findFirst(std::string_view fullPath) = 0;
 
     /// Drops any cached folder listings. Called at the start of each analysis,
@@ -70,5 +77,10 @@ public:
 
 /// The implementation for the host this program was built for.
 [[nodiscard]] std::unique_ptr<FileSystem> makeHostFileSystem();
+
+/// The folder made current at start-up, with a closing separator:
+/// "C:\homepage\varnholm\" on Windows, "$HOME/homepage/varnholm/" on POSIX
+/// (the home folder from the password database when HOME is unset or empty).
+[[nodiscard]] std::string startFolder();
 
 } // namespace platform

@@ -1,0 +1,94 @@
+#pragma once
+// Fault injection for tests: a reader that fails after a number of bytes, and
+// a file system that hands out such readers (or refuses to open) while
+// forwarding everything else to a real one.
+
+#include "platform/FileError.h"
+#include "platform/FileSystem.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace platform {
+
+/// Passes the first failAfter bytes of another reader through, then throws
+/// FileError(code) on every further read. If the inner reader ends first, the
+/// end is reported as usual and nothing fails.
+class FailingReader final : public ByteReader {
+public:
+    FailingReader(std::unique_ptr<ByteReader> inner, std::uint64_t failAfter, int code)
+        : m_inner(std::move(inner)), m_left(failAfter), m_code(code) {}
+
+    [[nodiscard]] std::size_t read(std::span<char> buffer) override {
+        if (buffer.empty())
+            return 0;
+        if (m_left == 0)
+            throw FileError(m_code);
+        const auto allowed = static_cast<std::size_t>(std::min<std::uint64_t>(m_left, buffer.size()));
+        const std::size_t got = m_inner->read(buffer.first(allowed));
+        m_left -= got;
+        return got;
+    }
+
+private:
+    std::unique_ptr<ByteReader> m_inner;
+    std::uint64_t m_left;
+    int m_code;
+};
+
+/// Wraps another file system. By default it only forwards; failOpensWith()
+/// makes every open fail, failReadsAfter() makes every opened file fail
+/// after that many bytes.
+class FailingFileSystem final : public FileSystem {
+public:
+    explicit FailingFileSystem(std::unique_ptr<FileSystem> inner) : m_inner(std::move(inner)) {}
+
+    /// Every later openForReading throws FileError(code).
+    void failOpensWith(int code) { m_openFailure = code; }
+
+    /// Files opened later fail with FileError(code) once bytes have been read.
+    void failReadsAfter(std::uint64_t bytes, int code) { m_readFailure = std::pair{bytes, code}; }
+
+    /// Forwards unchanged again.
+    void heal() {
+        m_openFailure.reset();
+        m_readFailure.reset();
+    }
+
+    /// How many files were opened (or refused) through this object.
+    [[nodiscard]] int openCount() const noexcept { return m_opens; }
+
+    [[nodiscard]] FileSystem& inner() noexcept { return *m_inner; }
+
+    [[nodiscard]] char separator() const noexcept override { return m_inner->separator(); }
+    [[nodiscard]] std::string currentDirectory() const override { return m_inner->currentDirectory(); }
+    void setCurrentDirectory(std::string_view dir) override { m_inner->setCurrentDirectory(dir); }
+    [[nodiscard]] std::string expandPath(std::string_view reference) const override {
+        return m_inner->expandPath(reference);
+    }
+    [[nodiscard]] std::optional<FoundEntry> findFirst(std::string_view fullPath) override {
+        return m_inner->findFirst(fullPath);
+    }
+    void forgetListings() override { m_inner->forgetListings(); }
+
+    [[nodiscard]] std::unique_ptr<ByteReader> openForReading(std::string_view path) override {
+        ++m_opens;
+        if (m_openFailure)
+            throw FileError(*m_openFailure);
+        auto reader = m_inner->openForReading(path);
+        if (!m_readFailure)
+            return reader;
+        return std::make_unique<FailingReader>(std::move(reader), m_readFailure->first, m_readFailure->second);
+    }
+
+private:
+    std::unique_ptr<FileSystem> m_inner;
+    std::optional<int> m_openFailure;
+    std::optional<std::pair<std::uint64_t, int>> m_readFailure;
+    int m_opens = 0;
+};
+
+} // namespace platform

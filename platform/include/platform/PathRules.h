@@ -1,0 +1,82 @@
+#pragma once
+// Path rules as pure string functions, so that both flavours are built and
+// tested on every host. Paths are UTF-8 byte strings; nothing here touches
+// the disk.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+/// The longest full path, in characters, that a look-up accepts. A longer
+/// path is still produced by the expand functions (so what it would have
+/// been stays visible) but names no file: findFirst never finds it.
+inline constexpr std::size_t maxPathLength = 259;
+
+/// The number of characters (Unicode code points; each byte of invalid UTF-8
+/// counts as one) in a UTF-8 text.
+[[nodiscard]] std::size_t characterCount(std::string_view text) noexcept;
+
+/// True when a full path is short enough to name a file (at most
+/// maxPathLength characters) and holds no byte 0.
+[[nodiscard]] bool withinPathLimit(std::string_view fullPath) noexcept;
+
+/// Case folding for look-ups: "A"–"Z" become "a"–"z", and the upper-case
+/// letters of Latin-1 written in UTF-8 ("Ä", "Ö", "Ü", "À" …, not "×")
+/// become their lower-case forms. Every other byte stays as it is.
+[[nodiscard]] std::string foldCase(std::string_view name);
+
+/// True when name contains "*" or "?".
+[[nodiscard]] bool hasWildcards(std::string_view name) noexcept;
+
+/// Matches a name against a pattern of a directory search, without regard
+/// to letter case (foldCase): "*" stands for any run of characters, "?" for
+/// exactly one character, every other character for itself. As on Windows,
+/// a pattern ending in ".*" also matches the name without that extension,
+/// so "*.*" matches every name.
+[[nodiscard]] bool wildcardMatch(std::string_view pattern, std::string_view name);
+
+namespace winpath {
+
+/// Expands a reference to a full Windows path against currentDir (itself a
+/// full path such as "C:\Site" or "\\server\share\dir").
+///
+/// - "/" counts as "\"; runs of separators count as one (except the two that
+///   begin a UNC path).
+/// - "C:\x" is absolute; "\x" starts at the root of currentDir's drive (or
+///   of its "\\server\share"); "\\server\share\x" is a UNC path whose root is
+///   "\\server\share"; "C:x" is relative to currentDir when that is on drive
+///   C (letter case ignored), else to the root of C:; anything else is joined
+///   to currentDir, keeping currentDir's letter case.
+/// - "." is dropped and ".." removes the folder before it, never going above
+///   the root. Trailing dots and blanks of the last name are dropped, as
+///   Windows does; a trailing separator is kept.
+/// - The reference ends at its first byte 0. An empty reference gives "".
+///
+/// The result is not limited in length; see withinPathLimit().
+[[nodiscard]] std::string expand(std::string_view reference, std::string_view currentDir);
+
+} // namespace winpath
+
+namespace posixpath {
+
+/// Expands a reference to a full POSIX path against currentDir (a full path
+/// beginning with "/"), by the same rules in POSIX syntax:
+///
+/// - Both "/" and "\" separate folders; the result uses "/". Runs of
+///   separators count as one.
+/// - A reference beginning with a separator starts at "/"; anything else is
+///   joined to currentDir, keeping currentDir's letter case. There are no
+///   drives: "C:x" is an ordinary relative name.
+/// - "." is dropped and ".." removes the folder before it, staying at "/".
+///   Names are otherwise kept exactly (POSIX names may end in dots or
+///   blanks). A trailing separator is kept.
+/// - The reference ends at its first byte 0. An empty reference gives "".
+///
+/// The result is not limited in length; see withinPathLimit().
+[[nodiscard]] std::string expand(std::string_view reference, std::string_view currentDir);
+
+} // namespace posixpath
+
+} // namespace platform

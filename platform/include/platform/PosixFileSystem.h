@@ -1,0 +1,86 @@
+#pragma once
+// The POSIX host file system: Windows' look-up rules on POSIX paths.
+//
+// Look-ups match names without regard to letter case (an exact match wins),
+// on every folder of the path, and read each folder once until
+// forgetListings(), so that an analysis of many references stays fast.
+//
+// Sharing: POSIX has no mandatory locks. openForReading takes an advisory
+// shared flock(); while another process of ours (or any program that takes
+// flock(LOCK_EX)) holds an exclusive lock on the file, opening fails with
+// code 32 ("E/A-Fehler 32"), the sharing violation Windows reports. Writers
+// that take no lock are not noticed.
+
+#include "platform/FileSystem.h"
+
+#include <memory>
+
+namespace platform {
+
+/// The system code a POSIX errno stands for: ENOENT 2, ENOTDIR and
+/// ENAMETOOLONG 3, EMFILE and ENFILE 4, EACCES, EPERM and EISDIR 5, EIO 1117
+/// (Windows' "device I/O error": errno 5 would otherwise read as "access
+/// denied"), any other errno as it is.
+[[nodiscard]] int codeFromErrno(int error) noexcept;
+
+/// An open file descriptor, read with read(2). Move-only; closes in the
+/// destructor.
+class PosixFileReader final : public ByteReader {
+public:
+    /// Takes ownership of fd.
+    explicit PosixFileReader(int fd) noexcept : m_fd(fd) {}
+    PosixFileReader(PosixFileReader&& other) noexcept;
+    PosixFileReader& operator=(PosixFileReader&& other) noexcept;
+    PosixFileReader(const PosixFileReader&) = delete;
+    PosixFileReader& operator=(const PosixFileReader&) = delete;
+    ~PosixFileReader() override;
+
+    /// Reads up to buffer.size() bytes, retrying interrupted calls. Returns 0
+    /// at the end (and for an empty buffer). Throws FileError(codeFromErrno).
+    [[nodiscard]] std::size_t read(std::span<char> buffer) override;
+
+private:
+    int m_fd;
+};
+
+class PosixFileSystem final : public FileSystem {
+public:
+    PosixFileSystem();
+    ~PosixFileSystem() override;
+    PosixFileSystem(const PosixFileSystem&) = delete;
+    PosixFileSystem& operator=(const PosixFileSystem&) = delete;
+
+    [[nodiscard]] char separator() const noexcept override { return '/'; }
+
+    /// getcwd(). Throws FileError when the current directory is gone.
+    [[nodiscard]] std::string currentDirectory() const override;
+
+    /// chdir(), falling back to a case-blind match of every folder of dir.
+    /// A missing or malformed folder gives code 3 ("Ungültiger Dateiname"),
+    /// as Windows reports it; an existing file that is no folder 267;
+    /// otherwise codeFromErrno().
+    void setCurrentDirectory(std::string_view dir) override;
+
+    /// posixpath::expand against currentDirectory().
+    [[nodiscard]] std::string expandPath(std::string_view reference) const override;
+
+    /// See FileSystem::findFirst. Entries are ordered by their case-folded
+    /// name, then by their bytes, with "." and ".." first (as NTFS lists
+    /// them), so "*" finds the folder ".". Symbolic links are followed.
+    [[nodiscard]] std::optional<FoundEntry> findFirst(std::string_view fullPath) override;
+
+    void forgetListings() override;
+
+    /// open(2) without blocking on FIFOs or devices; anything but a regular
+    /// file gives 5. A missing file gives 2, a missing folder on the way 3.
+    /// When the exact name is missing, a case-blind match of its folders and
+    /// name is opened instead (wildcards are not expanded). Fails with 32
+    /// while another holds an exclusive flock() on the file.
+    [[nodiscard]] std::unique_ptr<ByteReader> openForReading(std::string_view path) override;
+
+private:
+    class Listings;
+    std::unique_ptr<Listings> m_listings;
+};
+
+} // namespace platform

@@ -1,0 +1,391 @@
+// The POSIX file system on real temporary folders.
+#ifndef _WIN32
+
+#include "platform/FileError.h"
+#include "platform/PathRules.h"
+#include "platform/PosixFileSystem.h"
+
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <ctime>
+#include <future>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace std::string_literals;
+
+namespace {
+
+class PosixFileSystemTest : public testing::Test {
+protected:
+    void SetUp() override { m_startDir = fs.currentDirectory(); }
+    void TearDown() override { ASSERT_EQ(::chdir(m_startDir.c_str()), 0); }
+
+    std::string at(const std::string& relative) const { return dir.path().string() + "/" + relative; }
+
+    /// The code openForReading fails with, or 0 when it succeeds.
+    int openFailure(const std::string& path) {
+        try {
+            (void)fs.openForReading(path);
+            return 0;
+        } catch (const platform::FileError& error) {
+            return error.code();
+        }
+    }
+
+    int chdirFailure(const std::string& path) {
+        try {
+            fs.setCurrentDirectory(path);
+            return 0;
+        } catch (const platform::FileError& error) {
+            return error.code();
+        }
+    }
+
+    static void setLastWrite(const std::string& path, int year) {
+        std::tm local{};
+        local.tm_year = year - 1900;
+        local.tm_mon = 5;
+        local.tm_mday = 15;
+        local.tm_hour = 12;
+        local.tm_isdst = -1;
+        const std::time_t when = std::mktime(&local);
+        const timespec times[2] = {{when, 0}, {when, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+    }
+
+    TempDir dir;
+    platform::PosixFileSystem fs;
+    std::string m_startDir;
+};
+
+// --- look-up -----------------------------------------------------------------
+
+TEST_F(PosixFileSystemTest, FindsNamesAndFoldersWithoutRegardToCase) {
+    dir.write("bilder/logo.gif", "0123456789");
+    dir.write("Site/Unter/Seite.HTM", "12345");
+    dir.write(".hidden", "x");
+    dir.mkdir("bilder/leer");
+    struct Case {
+        std::string path;
+        std::string name;
+        bool isDirectory;
+    };
+    const Case cases[] = {
+        {"bilder/logo.gif", "logo.gif", false},  {"BILDER/LOGO.GIF", "logo.gif", false},
+        {"SITE/UNTER/SEITE.HTM", "Seite.HTM", false}, {"site/unter/seite.htm", "Seite.HTM", false},
+        {".HIDDEN", ".hidden", false},            {"BILDER/LEER", "leer", true},
+        {"Bilder", "bilder", true},
+    };
+    for (const Case& c : cases) {
+        const auto found = fs.findFirst(at(c.path));
+        ASSERT_TRUE(found) << c.path;
+        EXPECT_EQ(found->name, c.name) << c.path;
+        EXPECT_EQ(found->isDirectory, c.isDirectory) << c.path;
+    }
+    EXPECT_EQ(fs.findFirst(at("BILDER/LOGO.GIF"))->size, 10);
+}
+
+TEST_F(PosixFileSystemTest, ExactMatchWinsOverCaseVariants) {
+    dir.write("logo.gif", "1");
+    dir.write("Logo.gif", "22");
+    dir.write("LOGO.GIF", "333");
+    EXPECT_EQ(fs.findFirst(at("logo.gif"))->size, 1);
+    EXPECT_EQ(fs.findFirst(at("Logo.gif"))->size, 2);
+    EXPECT_EQ(fs.findFirst(at("LOGO.GIF"))->size, 3);
+    // no exact match: the first variant in byte order
+    EXPECT_EQ(fs.findFirst(at("lOGO.GIF"))->name, "LOGO.GIF");
+}
+
+TEST_F(PosixFileSystemTest, FolderOnTheWayMatchesOnlyAFolder) {
+    dir.write("bilder", "a file, not the folder");
+    dir.write("Bilder/logo.gif", "folder");
+    const auto found = fs.findFirst(at("BILDER/LOGO.GIF"));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->size, 6);
+}
+
+TEST_F(PosixFileSystemTest, WildcardsTakeTheFirstEntryInNameOrder) {
+    dir.write("b.gif", "bb");
+    dir.write("A.gif", "a");
+    dir.write("c.txt", "ccc");
+    dir.write("sub/0.gif/inner", "");
+    dir.write("sub/1.gif", "1");
+    struct Case {
+        std::string pattern;
+        std::optional<std::string> name;
+    };
+    const Case cases[] = {
+        {"*.GIF", "A.gif"}, {"?.TXT", "c.txt"}, {"B*", "b.gif"},   {"*.PNG", std::nullopt},
+        {"*", "."},         {"*.*", "."},       {"??.GIF", std::nullopt},
+        {"sub/*.gif", "0.gif"}, // a folder: the caller decides to skip it
+    };
+    for (const Case& c : cases) {
+        const auto found = fs.findFirst(at(c.pattern));
+        EXPECT_EQ(found ? std::optional(found->name) : std::nullopt, c.name) << c.pattern;
+    }
+    EXPECT_TRUE(fs.findFirst(at("*"))->isDirectory);
+    EXPECT_TRUE(fs.findFirst(at("SUB/*.GIF"))->isDirectory);
+    // wildcards in a folder name match only themselves
+    EXPECT_FALSE(fs.findFirst(at("s*/1.gif")));
+}
+
+TEST_F(PosixFileSystemTest, ReportsLastWriteYearInLocalTime) {
+    for (int year : {1979, 1980, 2107, 2108})
+        setLastWrite(dir.write("f" + std::to_string(year), "x").string(), year);
+    for (int year : {1979, 1980, 2107, 2108}) {
+        const auto found = fs.findFirst(at("F" + std::to_string(year)));
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->lastWriteYear, year);
+    }
+}
+
+TEST_F(PosixFileSystemTest, ReportsSizesBeyond32Bits) {
+    const std::string file = dir.write("big.bin", "").string();
+    constexpr std::int64_t fiveGiB = 5LL << 30;
+    ASSERT_EQ(::truncate(file.c_str(), fiveGiB), 0);
+    EXPECT_EQ(fs.findFirst(file)->size, fiveGiB);
+}
+
+TEST_F(PosixFileSystemTest, MalformedOrUnreachablePathsAreNotFound) {
+    dir.write("a.gif", "a");
+    dir.write("folder/b.gif", "b");
+    ASSERT_EQ(::symlink("loop", at("loop").c_str()), 0);
+    ASSERT_EQ(::symlink("nowhere", at("dangling").c_str()), 0);
+    const std::string cases[] = {
+        at("missing.gif"),
+        at("missing/a.gif"),
+        at("a.gif/x"),            // a file as a folder
+        at("folder/"),            // a trailing separator names no entry
+        at("loop"),               // a link to itself
+        at("loop/a.gif"),
+        at("dangling"),
+        "a.gif",                  // not a full path
+        "",
+        at("a.gif\0x"s),
+        at(std::string(300, 'n')), // longer than a name may be
+    };
+    for (const std::string& path : cases)
+        EXPECT_FALSE(fs.findFirst(path)) << path;
+    EXPECT_TRUE(fs.findFirst(at("a.gif")));
+}
+
+TEST_F(PosixFileSystemTest, FollowsLinksToFilesAndFolders) {
+    dir.write("real/data.bin", "12345");
+    ASSERT_EQ(::symlink("real", at("alias").c_str()), 0);
+    ASSERT_EQ(::symlink("real/data.bin", at("link.bin").c_str()), 0);
+    EXPECT_EQ(fs.findFirst(at("ALIAS/DATA.BIN"))->size, 5);
+    EXPECT_EQ(fs.findFirst(at("LINK.BIN"))->size, 5);
+}
+
+TEST_F(PosixFileSystemTest, FullPathsOfMoreThan259CharactersAreNotFound) {
+    // Build a real file whose full path is exactly 259 characters, and one of 260.
+    std::string folder = dir.path().string();
+    while (folder.size() < 200)
+        folder += "/" + std::string(std::min<std::size_t>(40, 200 - folder.size()), 'd');
+    const std::string relative = folder.substr(dir.path().string().size() + 1);
+    dir.mkdir(relative);
+    const std::string at259 = folder + "/" + std::string(259 - folder.size() - 1, 'f');
+    const std::string at260 = at259 + "g";
+    dir.write(at259.substr(dir.path().string().size() + 1), "x");
+    dir.write(at260.substr(dir.path().string().size() + 1), "x");
+    ASSERT_EQ(at259.size(), 259u);
+    EXPECT_TRUE(fs.findFirst(at259));
+    EXPECT_FALSE(fs.findFirst(at260));
+}
+
+TEST_F(PosixFileSystemTest, UnreadableFolderIsNotFoundAndDoesNotThrow) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root passes every permission check";
+    dir.write("locked/a.gif", "a");
+    ASSERT_EQ(::chmod(at("locked").c_str(), 0), 0);
+    EXPECT_FALSE(fs.findFirst(at("locked/a.gif")));
+    EXPECT_FALSE(fs.findFirst(at("LOCKED/A.GIF")));
+    EXPECT_FALSE(fs.findFirst(at("locked/*")));
+}
+
+TEST_F(PosixFileSystemTest, ListingsAreKeptUntilForgotten) {
+    dir.write("first.gif", "1");
+    EXPECT_TRUE(fs.findFirst(at("FIRST.GIF")));
+    dir.write("second.gif", "2");
+    EXPECT_FALSE(fs.findFirst(at("SECOND.GIF"))) << "one analysis sees the folder as it was read";
+    fs.forgetListings();
+    EXPECT_TRUE(fs.findFirst(at("SECOND.GIF")));
+}
+
+// --- current directory and expansion -----------------------------------------
+
+TEST_F(PosixFileSystemTest, ChangesDirectoryAndExpandsAgainstIt) {
+    dir.write("Site/Bilder/logo.gif", "logo");
+    fs.setCurrentDirectory(at("Site"));
+    EXPECT_EQ(fs.currentDirectory(), at("Site"));
+    const std::string path = fs.expandPath("BILDER\\LOGO.GIF");
+    EXPECT_EQ(path, at("Site/BILDER/LOGO.GIF"));
+    ASSERT_TRUE(fs.findFirst(path));
+    EXPECT_EQ(fs.findFirst(path)->size, 4);
+    EXPECT_EQ(fs.expandPath("\\IMG\\A.GIF"), "/IMG/A.GIF");
+    EXPECT_EQ(fs.separator(), '/');
+
+    fs.setCurrentDirectory("../SITE/../site/bilder/"); // relative, case-blind
+    EXPECT_EQ(fs.currentDirectory(), at("Site/Bilder"));
+}
+
+TEST_F(PosixFileSystemTest, ChangingToAMissingFolderSaysInvalidName) {
+    dir.write("file.txt", "x");
+    const std::pair<std::string, int> cases[] = {
+        {at("homepage/varnholm/"), 3},
+        {at("missing"), 3},
+        {at("file.txt"), 267},
+        {at("file.txt/sub"), 3},
+        {at("a\0b"s), 3},
+    };
+    for (const auto& [path, code] : cases)
+        EXPECT_EQ(chdirFailure(path), code) << path;
+    try {
+        fs.setCurrentDirectory(at("homepage/varnholm/"));
+    } catch (const platform::FileError& error) {
+        EXPECT_EQ(platform::errorBoxText(error.what()), "Ungültiger Dateiname.");
+    }
+    EXPECT_EQ(fs.currentDirectory(), m_startDir) << "a failed change leaves the current directory";
+}
+
+// --- opening -----------------------------------------------------------------
+
+TEST_F(PosixFileSystemTest, ReadsEveryByteInChunks) {
+    std::string content = "<IMG SRC=\"a.gif\">\r\nzweite\nZeile\x1A" "danach\0ende"s;
+    for (int i = 0; i < 5000; ++i)
+        content += static_cast<char>(i % 251);
+    const std::string file = dir.write("page.htm", content).string();
+    auto reader = fs.openForReading(file);
+    std::string read;
+    std::array<char, 1000> buffer{};
+    while (const std::size_t got = reader->read(buffer))
+        read.append(buffer.data(), got);
+    EXPECT_EQ(read, content);
+    EXPECT_EQ(reader->read(buffer), 0u);
+    EXPECT_EQ(reader->read(std::span<char>()), 0u);
+}
+
+TEST_F(PosixFileSystemTest, OpenFailuresCarryTheSystemCode) {
+    dir.write("page.htm", "x");
+    dir.mkdir("folder");
+    ASSERT_EQ(::mkfifo(at("fifo").c_str(), 0600), 0);
+    const std::pair<std::string, int> cases[] = {
+        {at("missing.htm"), 2},
+        {at("missing/page.htm"), 3},
+        {at("page.htm/x"), 3},
+        {at("folder"), 5},
+        {at("fifo"), 5},     // must not wait for a writer
+        {"/dev/null", 5},
+        {"", 2},
+        {at("page.htm\0x"s), 3},
+    };
+    for (const auto& [path, code] : cases) {
+        // A blocking open would hang the test: run it where a hang is noticed.
+        auto result = std::async(std::launch::async, [&, p = path] { return openFailure(p); });
+        ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready) << path;
+        EXPECT_EQ(result.get(), code) << path;
+    }
+}
+
+TEST_F(PosixFileSystemTest, OpensWithoutRegardToCase) {
+    dir.write("Hilfe/quendal.rtf", "{\\rtf1 Hilfe}");
+    fs.setCurrentDirectory(at("Hilfe"));
+    auto reader = fs.openForReading("Quendal.rtf");
+    std::array<char, 64> buffer{};
+    EXPECT_EQ(std::string(buffer.data(), reader->read(buffer)), "{\\rtf1 Hilfe}");
+    EXPECT_EQ(openFailure(at("HILFE/QUENDAL.RTF")), 0);
+    EXPECT_EQ(openFailure(at("HILFE/Q*.RTF")), 2);
+}
+
+TEST_F(PosixFileSystemTest, NoPermissionMeansAccessDenied) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root passes every permission check";
+    const std::string file = dir.write("secret.htm", "x").string();
+    ASSERT_EQ(::chmod(file.c_str(), 0), 0);
+    EXPECT_EQ(openFailure(file), 5);
+}
+
+TEST_F(PosixFileSystemTest, AnExclusiveLockIsASharingViolation) {
+    const std::string file = dir.write("page.htm", "x").string();
+    auto first = fs.openForReading(file); // readers share
+    auto second = fs.openForReading(file);
+    first.reset();
+    second.reset();
+
+    const int writer = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::flock(writer, LOCK_EX | LOCK_NB), 0);
+    try {
+        (void)fs.openForReading(file);
+        ADD_FAILURE() << "opened a file locked for writing";
+    } catch (const platform::FileError& error) {
+        EXPECT_EQ(error.code(), 32);
+        EXPECT_EQ(platform::errorBoxText(error.what()), "E/A-Fehler 32.");
+    }
+    ::close(writer);
+    EXPECT_EQ(openFailure(file), 0);
+
+    // while we read, an exclusive lock cannot be taken
+    auto reader = fs.openForReading(file);
+    const int late = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(late, 0);
+    EXPECT_NE(::flock(late, LOCK_EX | LOCK_NB), 0);
+    ::close(late);
+}
+
+TEST_F(PosixFileSystemTest, ReaderClosesItsDescriptor) {
+    const auto openDescriptors = [] {
+        int count = 0;
+        for (int fd = 0; fd < 4096; ++fd)
+            count += ::fcntl(fd, F_GETFD) != -1 ? 1 : 0;
+        return count;
+    };
+    const std::string file = dir.write("page.htm", "x").string();
+    const int before = openDescriptors();
+    {
+        auto reader = fs.openForReading(file);
+        EXPECT_EQ(openDescriptors(), before + 1);
+        platform::PosixFileReader moved = std::move(*dynamic_cast<platform::PosixFileReader*>(reader.get()));
+        EXPECT_EQ(openDescriptors(), before + 1);
+    }
+    EXPECT_EQ(openDescriptors(), before);
+    EXPECT_EQ(openFailure("/nonexistent/x"), 3);
+    EXPECT_EQ(openFailure(at("folder-that-is-missing")), 2);
+    EXPECT_EQ(openDescriptors(), before) << "a failed open leaves nothing open";
+}
+
+TEST(PosixErrno, MapsToSystemCodes) {
+    const std::pair<int, int> cases[] = {
+        {ENOENT, 2}, {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {EMFILE, 4}, {ENFILE, 4}, {EACCES, 5},
+        {EPERM, 5},  {EISDIR, 5},  {EIO, 1117},       {ELOOP, ELOOP}, {ENOSPC, ENOSPC},
+    };
+    for (const auto& [error, code] : cases)
+        EXPECT_EQ(platform::codeFromErrno(error), code) << error;
+}
+
+TEST(StartFolder, IsBelowTheHomeFolder) {
+    const char* saved = std::getenv("HOME");
+    const std::string home = saved ? saved : "";
+    ::setenv("HOME", "/home/ann/", 1);
+    EXPECT_EQ(platform::startFolder(), "/home/ann/homepage/varnholm/");
+    ::unsetenv("HOME");
+    const std::string fromDatabase = platform::startFolder();
+    EXPECT_TRUE(fromDatabase.ends_with("/homepage/varnholm/")) << fromDatabase;
+    EXPECT_EQ(fromDatabase.front(), '/');
+    if (saved)
+        ::setenv("HOME", home.c_str(), 1);
+}
+
+} // namespace
+
+#endif // _WIN32
