@@ -1,0 +1,394 @@
+// quendal-check runs as a real process on real files, and its report is
+// compared with what the window's own analysis (PageScan on a
+// HeadlessWindow) shows for the same page, so the two cannot drift apart.
+
+#include "CheckReport.h"
+#include "TempDir.h"
+
+#include "analysis/HeadlessWindow.h"
+#include "analysis/PageScan.h"
+#include "analysis/TextWidth.h"
+#include "platform/FileSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ProcessResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Runs quendal-check with args in cwd (a folder that exists, by default: a
+// test's analysis may leave a removed folder current); stdout goes to
+// stdoutPath when given.
+ProcessResult runCheck(const std::vector<std::string>& args, const fs::path& cwd = {},
+                       const fs::path& stdoutPath = {}) {
+    static TempDir capture;
+    const fs::path outPath = stdoutPath.empty() ? capture.path() / "out" : stdoutPath;
+    const fs::path errPath = capture.path() / "err";
+    std::vector<std::string> argv{QUENDAL_CHECK_EXE};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> rawArgv;
+    for (std::string& arg : argv)
+        rawArgv.push_back(arg.data());
+    rawArgv.push_back(nullptr);
+    const std::string cwdText = cwd.empty() ? capture.path().string() : cwd.string();
+    const std::string outText = outPath.string();
+    const std::string errText = errPath.string();
+
+    const pid_t child = fork();
+    if (child == 0) {
+        if (chdir(cwdText.c_str()) != 0)
+            _exit(126);
+        const int out = open(outText.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = open(errText.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
+            _exit(126);
+        execv(rawArgv[0], rawArgv.data());
+        _exit(127);
+    }
+    ProcessResult result;
+    int raw = 0;
+    if (child < 0 || waitpid(child, &raw, 0) != child)
+        return result;
+    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    if (stdoutPath.empty())
+        result.out = readFile(outPath);
+    result.err = readFile(errPath);
+    return result;
+}
+
+std::string folderOf(const fs::path& page) { return page.parent_path().string(); }
+
+// The window's own analysis of a page, written out line by line from its
+// cells and captions: what a user reads after choosing that page first.
+std::string windowText(const fs::path& page) {
+    const auto fileSystem = platform::makeHostFileSystem();
+    fileSystem->setCurrentDirectory(folderOf(page));
+    analysis::HeadlessWindow window;
+    std::int64_t totalSize = 0;
+    std::size_t nextRow = 0;
+    analysis::PageScan scan(window, *fileSystem, totalSize, nextRow);
+    scan.analyse(page.string());
+
+    using analysis::Caption;
+    using analysis::Verdict;
+    const bool hinweis = window.verdictVisible(Verdict::Hinweis);
+    EXPECT_NE(hinweis, window.verdictVisible(Verdict::OK));
+    std::string text = window.caption(Caption::FileName) + "\n";
+    for (std::size_t row = 1; row < window.rowCount(); ++row)
+        text += window.cell(0, row) + "\t" + window.cell(1, row) + "\n";
+    text += window.caption(Caption::Size) + "\n";
+    text += hinweis ? "Datei größer als 35 KB!\n" : "Dateigröße ist OK!\n";
+    for (Caption rate : {Caption::Rate14, Caption::Rate28, Caption::Rate33, Caption::Rate56,
+                         Caption::Rate64, Caption::Rate128})
+        text += window.caption(rate) + "\n";
+    return text;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> result;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        result.push_back(line);
+    return result;
+}
+
+class CheckTest : public ::testing::Test {
+protected:
+    // A small site: CRLF lines, references in other letter case than on
+    // disk, a duplicate, a missing file, and folders deep enough that the
+    // first column shortens their paths.
+    fs::path makeSite() {
+        m_dir.write("site/bilder/logo.gif", std::string(1500, 'g'));
+        m_dir.write("site/js/app.js", std::string(300, 'j'));
+        m_dir.write("site/unterseiten/kapitel/rahmen.html", std::string(2000, 'h'));
+        return m_dir.write("site/index.html",
+                           "<html>\r\n<body>\r\n"
+                           "<img src=\"bilder/logo.gif\" alt=\"Logo\">\r\n"
+                           "<IMG SRC=\"Bilder/Logo.GIF\">\r\n"
+                           "<script src=\"js/app.js\"></script>\r\n"
+                           "<img src=\"fehlt.gif\">\r\n"
+                           "<frame src=\"unterseiten/kapitel/rahmen.html\">\r\n"
+                           "</body>\r\n</html>\r\n");
+    }
+
+    // A page that references one file, totalBytes in all.
+    fs::path makePage(const std::string& name, std::size_t totalBytes) {
+        const std::string html = "<img src=\"" + name + ".gif\">\r\n";
+        m_dir.write(name + ".gif", std::string(totalBytes - html.size(), 'x'));
+        return m_dir.write(name + ".html", html);
+    }
+
+    TempDir m_dir;
+};
+
+TEST_F(CheckTest, TextOutputIsWhatTheWindowShows) {
+    const fs::path page = makeSite();
+    const ProcessResult run = runCheck({page.string()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const std::string expected = windowText(page);
+    EXPECT_EQ(run.out, expected);
+
+    // The fixture really exercises what matters: four rows (the duplicate
+    // and the missing file left out), shortened paths, a total.
+    const auto got = lines(run.out);
+    ASSERT_EQ(got.size(), 1u + 4u + 2u + 6u);
+    EXPECT_EQ(got[0], "Datei: " + page.string());
+    EXPECT_NE(got[2].find("..."), std::string::npos);
+    EXPECT_NE(got[2].find("LOGO.GIF\t1 KB"), std::string::npos);
+    EXPECT_EQ(got[5], "Gesamtgröße: 3 KB");
+    EXPECT_EQ(got[7], "14,4K: 2.2 sec");
+    EXPECT_EQ(got[12], " 128K: 0.3 sec");
+}
+
+TEST_F(CheckTest, ExampleSiteMatchesTheWindow) {
+    const fs::path page = fs::path(QUENDAL_EXAMPLES_DIR) / "site" / "index.html";
+    if (!fs::exists(page))
+        GTEST_SKIP() << "no example site at " << page;
+    const ProcessResult run = runCheck({page.string()});
+    EXPECT_LE(run.status, 1) << run.err;
+    EXPECT_EQ(run.out, windowText(page));
+}
+
+TEST_F(CheckTest, EachPageIsAFirstAnalysisInItsOwnFolder) {
+    // The first page lists enough rows that the window narrows its first
+    // column afterwards. The second page's folder is named so that its
+    // picture's path shortens differently in a narrowed column: it must be
+    // shown as in a fresh window. Both pages name "bild.gif", each its own,
+    // and are given relative to the starting folder, which the first
+    // analysis leaves behind.
+    std::string many;
+    for (int i = 0; i < 6; ++i) {
+        m_dir.write("a/f" + std::to_string(i) + ".gif", std::to_string(i));
+        many += "<img src=\"f" + std::to_string(i) + ".gif\">\r\n";
+    }
+    m_dir.write("a/bild.gif", std::string(100, 'a'));
+    const fs::path first = m_dir.write("a/seite.html", "<img src=\"bild.gif\">\r\n" + many);
+
+    std::string folder;
+    for (std::string name = "b";; name += 'x') {
+        ASSERT_LT(name.size(), 200u) << "no folder name tells the two widths apart";
+        const std::string picture = (m_dir.path() / name / "BILD.GIF").string();
+        const auto shorten = [&](int limit) {
+            return analysis::shortenPath(picture, limit, '/', analysis::msSansSerifWidth);
+        };
+        if (shorten(229 - 18) != shorten(213 - 18)) {
+            folder = name;
+            break;
+        }
+    }
+    m_dir.write(folder + "/bild.gif", std::string(5000, 'b'));
+    const fs::path second = m_dir.write(folder + "/seite.html", "<img src=\"bild.gif\">\r\n");
+
+    const ProcessResult run =
+        runCheck({"a/seite.html", folder + "/seite.html"}, m_dir.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, windowText(first) + "\n" + windowText(second));
+    EXPECT_EQ(lines(run.out).size(), (1u + 8u + 8u) + 1u + (1u + 2u + 8u));
+}
+
+TEST_F(CheckTest, ExitStatusFollowsTheVerdict) {
+    struct Case {
+        std::string name;
+        std::vector<std::size_t> totals; // one page per entry
+        int status;
+    };
+    const Case cases[] = {
+        {"one page below", {100}, 0},
+        {"34999 bytes", {34999}, 0},
+        {"35000 bytes", {35000}, 1},
+        {"one of three over", {100, 40000, 100}, 1},
+    };
+    int counter = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> pages;
+        for (std::size_t total : c.totals)
+            pages.push_back(makePage("p" + std::to_string(counter++), total).string());
+        const ProcessResult run = runCheck(pages);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_EQ(run.err, "");
+    }
+}
+
+TEST_F(CheckTest, UnreadablePageIsReportedAndTheOthersStillRun) {
+    const fs::path small = makePage("klein", 100);
+    const fs::path big = makePage("gross", 50000);
+    const ProcessResult run =
+        runCheck({small.string(), "gibtsnicht.html", big.string()}, m_dir.path());
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "gibtsnicht.html: Datei nicht gefunden.\n");
+    EXPECT_EQ(run.out, windowText(small) + "\n" + windowText(big));
+}
+
+TEST_F(CheckTest, FullPathsKeepTheWindowsRowsAndTotals) {
+    const fs::path page = makeSite();
+    const fs::path site = page.parent_path();
+    const ProcessResult run = runCheck({"--full-paths", page.string()});
+    EXPECT_EQ(run.status, 0) << run.err;
+
+    // The rows of the window with the display paths swapped for full ones;
+    // references keep the letter case they were looked up in.
+    auto expected = lines(windowText(page));
+    const std::string fullPaths[] = {page.string(), (site / "BILDER/LOGO.GIF").string(),
+                                     (site / "JS/APP.JS").string(),
+                                     (site / "UNTERSEITEN/KAPITEL/RAHMEN.HTML").string()};
+    for (std::size_t i = 0; i < std::size(fullPaths); ++i)
+        expected[1 + i] = fullPaths[i] + expected[1 + i].substr(expected[1 + i].find('\t'));
+    EXPECT_EQ(lines(run.out), expected);
+}
+
+TEST_F(CheckTest, FullPathsDoNotUndoTheDuplicateRule) {
+    // Two different files whose shortened paths and size texts are equal:
+    // the window lists only the first, and so does --full-paths.
+    const std::string first = "ersterSehrLangerOrdnernameFuerBilder";
+    const std::string second = "zweiterSehrLangerOrdnernameFuerBilder";
+    m_dir.write(first + "/x.gif", std::string(2000, 'x'));
+    m_dir.write(second + "/x.gif", std::string(2001, 'y'));
+    const fs::path page = m_dir.write(
+        "doppelt.html", "<img src=\"" + first + "/x.gif\">\r\n<img src=\"" + second + "/x.gif\">\r\n");
+
+    const auto window = lines(windowText(page));
+    ASSERT_EQ(window.size(), 1u + 2u + 8u) << "the two files must collapse into one row";
+
+    const ProcessResult run = runCheck({"--full-paths", page.string()});
+    const auto got = lines(run.out);
+    ASSERT_EQ(got.size(), window.size());
+    EXPECT_EQ(got[2], (m_dir.path() / ("ERSTERSEHRLANGERORDNERNAMEFUERBILDER/X.GIF")).string() +
+                          "\t1 KB");
+    EXPECT_EQ(got[3], window[3]);
+}
+
+TEST_F(CheckTest, JsonCarriesTheSameFacts) {
+    // 19 + 4181 = 4200 bytes, so the times come out as short exact decimals.
+    const fs::path gif = m_dir.write("a.gif", std::string(4181, 'a'));
+    const fs::path page = m_dir.write("tiny.html", "<img src=\"a.gif\">\r\n");
+    const std::string missing = (m_dir.path() / "nope.html").string();
+    const ProcessResult run = runCheck({"--json", page.string(), missing});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, missing + ": Datei nicht gefunden.\n");
+
+    const auto window = lines(windowText(page));
+    const std::string pageDisplay = window[1].substr(0, window[1].find('\t'));
+    const std::string gifDisplay = window[2].substr(0, window[2].find('\t'));
+    const std::string dir = m_dir.path().string();
+    const std::string expected =
+        "{\"pages\": [\n"
+        "  {\"page\": \"" + page.string() + "\",\n"
+        "   \"files\": [\n"
+        "     {\"path\": \"" + page.string() + "\", \"displayPath\": \"" + pageDisplay +
+        "\", \"bytes\": 19, \"sizeText\": \"19 Byte\"},\n"
+        "     {\"path\": \"" + dir + "/A.GIF\", \"displayPath\": \"" + gifDisplay +
+        "\", \"bytes\": 4181, \"sizeText\": \"4 KB\"}],\n"
+        "   \"totalBytes\": 4200, \"totalText\": \"4 KB\", \"overBudget\": false, "
+        "\"verdict\": \"Dateigröße ist OK!\",\n"
+        "   \"rates\": [\n"
+        "     {\"prefix\": \"14,4K: \", \"bitsPerSecond\": 14400, \"seconds\": 2.3333333333333335, "
+        "\"text\": \"2.3\", \"label\": \"14,4K: 2.3 sec\"},\n"
+        "     {\"prefix\": \"28,8K: \", \"bitsPerSecond\": 28800, \"seconds\": 1.1666666666666667, "
+        "\"text\": \"1.2\", \"label\": \"28,8K: 1.2 sec\"},\n"
+        "     {\"prefix\": \"33,6K: \", \"bitsPerSecond\": 33600, \"seconds\": 1, "
+        "\"text\": \"1.0\", \"label\": \"33,6K: 1.0 sec\"},\n"
+        "     {\"prefix\": \" 56K: \", \"bitsPerSecond\": 56000, \"seconds\": 0.6, "
+        "\"text\": \"0.6\", \"label\": \" 56K: 0.6 sec\"},\n"
+        "     {\"prefix\": \" 64K: \", \"bitsPerSecond\": 64000, \"seconds\": 0.525, "
+        "\"text\": \"0.5\", \"label\": \" 64K: 0.5 sec\"},\n"
+        "     {\"prefix\": \" 128K: \", \"bitsPerSecond\": 128000, \"seconds\": 0.2625, "
+        "\"text\": \"0.3\", \"label\": \" 128K: 0.3 sec\"}]},\n"
+        "  {\"page\": \"" + missing + "\", \"error\": \"Datei nicht gefunden.\"}\n"
+        "]}\n";
+    EXPECT_EQ(run.out, expected);
+    // The displayed lines of the window agree with the texts in the document.
+    EXPECT_EQ(window[3], "Gesamtgröße: 4 KB");
+    EXPECT_EQ(window[5], "14,4K: 2.3 sec");
+}
+
+TEST(CheckJsonString, EscapesWhatJsonRequiresAndKeepsValidUtf8) {
+    const struct {
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"plain/path.gif", "\"plain/path.gif\""},
+        {"a\"b\\c", "\"a\\\"b\\\\c\""},
+        {std::string("\x01\n\r\t\b\f\x1f\x7f", 8), "\"\\u0001\\n\\r\\t\\b\\f\\u001f\\u007f\""},
+        {std::string("nul\0x", 5), "\"nul\\u0000x\""},
+        {"Gr\xc3\xb6\xc3\x9f" "e \xe2\x82\xac \xf0\x9f\x98\x80", "\"Gr\xc3\xb6\xc3\x9f" "e \xe2\x82\xac \xf0\x9f\x98\x80\""},
+        // Bytes outside valid UTF-8 are read as Windows-1252.
+        {"\xe4" "rger", "\"\\u00e4rger\""},
+        {"\x80\x81\x9f\xa0\xff", "\"\\u20ac\\u0081\\u0178\\u00a0\\u00ff\""},
+        {"\xc0\xaf", "\"\\u00c0\\u00af\""},             // overlong "/"
+        {"\xe2\x82", "\"\\u00e2\\u201a\""},             // cut-off sequence
+        {"\xed\xa0\x80", "\"\\u00ed\\u00a0\\u20ac\""},  // surrogate
+        {"\xf4\x90\x80\x80", "\"\\u00f4\\u0090\\u20ac\\u20ac\""}, // above U+10FFFF
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        check::appendJsonString(out, c.in);
+        EXPECT_EQ(out, c.out) << c.in;
+    }
+}
+
+TEST(CheckUsage, WrongCallsExitWithTwoAndAGermanMessage) {
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{}, "Keine Seite angegeben."},
+        {{"--json"}, "Keine Seite angegeben."},
+        {{"--bunt", "x.html"}, "Unbekannte Option „--bunt“."},
+    };
+    for (const auto& c : cases) {
+        const ProcessResult run = runCheck(c.args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("--help"), std::string::npos) << run.err;
+    }
+}
+
+TEST(CheckUsage, HelpExplainsOptionsAndExitStatus) {
+    const ProcessResult run = runCheck({"--help"});
+    EXPECT_EQ(run.status, 0);
+    for (const char* needle : {"Aufruf: quendal-check", "--json", "--full-paths", "Rückgabewert",
+                               "35.000 Byte"})
+        EXPECT_NE(run.out.find(needle), std::string::npos) << needle;
+}
+
+TEST_F(CheckTest, OptionLikePageNamesAfterDoubleDash) {
+    const fs::path page = m_dir.write("-seite.html", "");
+    const ProcessResult run = runCheck({"--", "-seite.html"}, m_dir.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, windowText(page));
+}
+
+TEST_F(CheckTest, FailedOutputIsAnError) {
+    const fs::path page = makePage("voll", 100);
+    const ProcessResult run = runCheck({page.string()}, {}, "/dev/full");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("Ausgabe konnte nicht geschrieben werden"), std::string::npos);
+}
+
+} // namespace
