@@ -1,0 +1,148 @@
+// Path expansion of both flavours, name matching, and the shortening of
+// display paths, on fuzzer-made references, folders and column widths.
+
+#include "analysis/PageScan.h"
+#include "analysis/TextWidth.h"
+#include "platform/PathRules.h"
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+void check(bool ok, const char* what) {
+    if (!ok) {
+        std::fprintf(stderr, "invariant broken: %s\n", what);
+        std::abort();
+    }
+}
+
+std::vector<std::string> split(std::string_view text, char separator) {
+    std::vector<std::string> parts;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t at = text.find(separator, from);
+        parts.emplace_back(text.substr(from, at == std::string_view::npos ? at : at - from));
+        if (at == std::string_view::npos)
+            return parts;
+        from = at + 1;
+    }
+}
+
+// A current directory as getcwd() gives it: absolute, clean names.
+std::string posixFolder(FuzzedDataProvider& in) {
+    std::string dir;
+    const int depth = in.ConsumeIntegralInRange(0, 4);
+    for (int i = 0; i < depth; ++i) {
+        std::string name = in.ConsumeRandomLengthString(12);
+        std::erase_if(name, [](char c) { return c == '/' || c == '\\' || c == '\0'; });
+        if (name.empty() || name == "." || name == "..")
+            name = "d";
+        dir += '/' + name;
+    }
+    return dir.empty() ? "/" : dir;
+}
+
+void checkPosixExpand(std::string_view reference, const std::string& cwd) {
+    const std::string full = platform::posixpath::expand(reference, cwd);
+    const std::string_view used = reference.substr(0, reference.find('\0'));
+    if (used.empty()) {
+        check(full.empty(), "posix: an empty reference expands to nothing");
+        return;
+    }
+    check(!full.empty() && full.front() == '/', "posix: result is absolute");
+    check(full.find('\\') == std::string::npos, "posix: result uses '/' only");
+    check(full.find('\0') == std::string::npos, "posix: result holds no byte 0");
+    check(full.find("//") == std::string::npos, "posix: no empty folder names");
+    for (const std::string& name : split(full.substr(1), '/'))
+        check(name != "." && name != "..", "posix: dots resolved");
+    check(platform::posixpath::expand(full, "/elsewhere") == full, "posix: a full path stays");
+}
+
+void checkWindowsExpand(std::string_view reference, FuzzedDataProvider& in) {
+    static const char* const folders[] = {"C:\\", "C:\\Site", "c:\\homepage\\varnholm",
+                                          "\\\\server\\share", "\\\\server\\share\\dir", "D:\\a\\b\\c"};
+    const std::string cwd = folders[in.ConsumeIntegralInRange<std::size_t>(0, 5)];
+    const std::string full = platform::winpath::expand(reference, cwd);
+    const std::string_view used = reference.substr(0, reference.find('\0'));
+    if (used.empty()) {
+        check(full.empty(), "windows: an empty reference expands to nothing");
+        return;
+    }
+    check(full.find('\0') == std::string::npos, "windows: result holds no byte 0");
+    check(full.find('/') == std::string::npos, "windows: result uses '\\' only");
+    check(platform::winpath::expand(full, cwd) == full, "windows: expanding twice changes nothing");
+}
+
+void checkMatching(std::string_view name, std::string_view pattern) {
+    // Runs for its time as much as its result: patterns full of '*' must not explode.
+    (void)platform::wildcardMatch(pattern, name);
+    check(platform::wildcardMatch("*", name), "'*' matches every name");
+    if (!platform::hasWildcards(name))
+        check(platform::wildcardMatch(name, name), "a plain name matches itself");
+    check(platform::foldCase(platform::foldCase(name)) == platform::foldCase(name),
+          "folding twice changes nothing");
+}
+
+// The shortened path must be the input with its first k folders after the
+// first separator turned into "...", the file name kept, and k as small as
+// the width allows: one folder fewer would still not have fitted.
+void checkShorten(const std::string& path, int limit, char separator) {
+    const auto width = [](std::string_view text) { return analysis::msSansSerifWidth(text); };
+    const std::string shortened = analysis::shortenPath(path, limit, separator, width);
+
+    const std::size_t first = path.find(separator);
+    if (first == std::string::npos) {
+        check(shortened == path, "shorten: a path without folders stays");
+        return;
+    }
+    const std::string head = path.substr(0, first + 1);
+    const std::vector<std::string> names = split(std::string_view(path).substr(first + 1), separator);
+
+    auto withDots = [&](std::size_t k) {
+        std::string text = head;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (i > 0)
+                text += separator;
+            text += i < k ? std::string("...") : names[i];
+        }
+        return text;
+    };
+    std::size_t k = 0;
+    while (k < names.size() && withDots(k) != shortened)
+        ++k;
+    check(k < names.size(), "shorten: only whole folders become \"...\", the file name stays");
+    if (k > 0)
+        check(width(withDots(k - 1)) >= limit, "shorten: no folder replaced once the path fits");
+    if (width(shortened) >= limit) {
+        // Too wide still: every folder is gone, or what is left after the
+        // last "..." is at most one character.
+        const std::size_t rest = shortened.size() - (head.size() + 4 * k);
+        check(k == names.size() - 1 || rest <= 1, "shorten: stops early only when nothing is left");
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    FuzzedDataProvider in(data, size);
+    const std::string cwd = posixFolder(in);
+    const int limit = in.ConsumeIntegralInRange(-10, 400);
+    const char separator = in.ConsumeBool() ? '/' : '\\';
+    const std::string pattern = in.ConsumeRandomLengthString(64);
+    const std::string reference = in.ConsumeRemainingBytesAsString();
+
+    checkPosixExpand(reference, cwd);
+    checkWindowsExpand(reference, in);
+    checkMatching(reference.substr(0, 256), pattern);
+    checkShorten(reference, limit, separator);
+    checkShorten(platform::posixpath::expand(reference, cwd), limit, '/');
+    return 0;
+}
