@@ -1,6 +1,10 @@
-// Program entry: placeholder until the main window lands.
-#include <QApplication>
+// Program entry: the application, its three windows, the message loop.
+#include "MainUnit.h"
+#include "framework/Application.h"
+
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    return 0;
+    framework::Application app(argc, argv);
+    QuendalWindows windows;
+    windows.MainForm.show();
+    return framework::Application::exec();
 }

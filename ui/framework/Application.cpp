@@ -1,0 +1,113 @@
+#include "framework/Application.h"
+
+#include "framework/HintTiming.h"
+#include "framework/WindowFont.h"
+
+#include "platform/FileError.h"
+
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPalette>
+#include <QStyleFactory>
+#include <QTranslator>
+
+namespace framework {
+namespace {
+
+// The classic Windows colours the windows were designed in.
+QPalette classicPalette() {
+    const QColor buttonFace(212, 208, 200);
+    const QColor shadow(128, 128, 128);
+    QPalette p;
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        p.setColor(group, QPalette::Window, buttonFace);
+        p.setColor(group, QPalette::Button, buttonFace);
+        p.setColor(group, QPalette::Midlight, buttonFace);
+        p.setColor(group, QPalette::Light, Qt::white);
+        p.setColor(group, QPalette::Mid, shadow);
+        p.setColor(group, QPalette::Dark, shadow);
+        p.setColor(group, QPalette::Shadow, QColor(64, 64, 64));
+        p.setColor(group, QPalette::Base, Qt::white);
+        p.setColor(group, QPalette::AlternateBase, Qt::white);
+        p.setColor(group, QPalette::WindowText, Qt::black);
+        p.setColor(group, QPalette::ButtonText, Qt::black);
+        p.setColor(group, QPalette::Text, Qt::black);
+        p.setColor(group, QPalette::BrightText, Qt::white);
+        p.setColor(group, QPalette::Highlight, QColor(10, 36, 106));
+        p.setColor(group, QPalette::HighlightedText, Qt::white);
+        p.setColor(group, QPalette::ToolTipBase, QColor(255, 255, 225));
+        p.setColor(group, QPalette::ToolTipText, Qt::black);
+        p.setColor(group, QPalette::Link, Qt::blue);
+        p.setColor(group, QPalette::PlaceholderText, shadow);
+    }
+    for (const auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+        p.setColor(QPalette::Disabled, role, shadow);
+    p.setColor(QPalette::Inactive, QPalette::Highlight, QColor(10, 36, 106));
+    p.setColor(QPalette::Inactive, QPalette::HighlightedText, Qt::white);
+    return p;
+}
+
+void installGermanQtTexts(QApplication& app) {
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    auto* translator = new QTranslator(&app);
+    if (translator->load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"),
+                         QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(translator);
+    else
+        delete translator; // Qt's dialogs then speak English; nothing else depends on it.
+}
+
+} // namespace
+
+void setUpApplication(QApplication& app) {
+    QApplication::setApplicationName(QString::fromUtf8(kApplicationTitle));
+    QApplication::setApplicationVersion(QStringLiteral("1.1"));
+    QApplication::setDesktopFileName(QStringLiteral("quendal"));
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    installGermanQtTexts(app);
+    QApplication::setStyle(makeHintTimingStyle(QStyleFactory::create(QStringLiteral("Windows"))));
+    QApplication::setPalette(classicPalette());
+    QApplication::setFont(windowFont());
+    installHintTiming(app);
+}
+
+void showErrorBox(const QString& text) {
+    QMessageBox box(QMessageBox::Critical, QString::fromUtf8(kApplicationTitle), text,
+                    QMessageBox::Ok, QApplication::activeWindow());
+    box.setObjectName(QStringLiteral("ErrorBox"));
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+}
+
+void handleCurrentException() noexcept {
+    try {
+        try {
+            throw;
+        } catch (const std::exception& error) {
+            showErrorBox(QString::fromUtf8(platform::errorBoxText(error.what())));
+        } catch (...) {
+            showErrorBox(QString::fromUtf8(platform::errorBoxText("Unbekannter Fehler")));
+        }
+    } catch (...) {
+        // The error box itself failed (out of memory): nothing left to show it with.
+    }
+}
+
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+    setUpApplication(*this);
+}
+
+bool Application::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        handleCurrentException();
+        return true;
+    }
+}
+
+} // namespace framework

@@ -1,0 +1,95 @@
+#include "framework/AutoSizeLabel.h"
+
+#include "analysis/TextWidth.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QPainter>
+
+namespace framework {
+
+AutoSizeLabel::AutoSizeLabel(QWidget* parent) : QWidget(parent) {
+    fitToCaption();
+}
+
+void AutoSizeLabel::setCaption(const QString& caption) {
+    m_caption = caption;
+    fitToCaption();
+    update();
+}
+
+void AutoSizeLabel::setBold(bool bold) {
+    m_bold = bold;
+    fitToCaption();
+    update();
+}
+
+void AutoSizeLabel::setTextColor(const QColor& color) {
+    m_color = color;
+    update();
+}
+
+int AutoSizeLabel::advance(char32_t cp) const {
+    return fontMetrics().horizontalAdvance(QString::fromUcs4(&cp, 1)) + (m_bold ? 1 : 0);
+}
+
+int AutoSizeLabel::captionWidth(const QString& caption) const {
+    const QFontMetrics metrics = fontMetrics();
+    const bool bold = m_bold;
+    return analysis::captionWidth(caption.toStdString(), [&metrics, bold](std::string_view piece) {
+        const QString text = QString::fromUtf8(piece.data(), static_cast<qsizetype>(piece.size()));
+        return metrics.horizontalAdvance(text) +
+               (bold ? static_cast<int>(text.toUcs4().size()) : 0);
+    });
+}
+
+QSize AutoSizeLabel::sizeHint() const {
+    return {captionWidth(m_caption), fontMetrics().height()};
+}
+
+void AutoSizeLabel::fitToCaption() {
+    resize(sizeHint());
+}
+
+void AutoSizeLabel::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange)
+        fitToCaption();
+    QWidget::changeEvent(event);
+}
+
+void AutoSizeLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setFont(font());
+    painter.setPen(m_color.isValid() ? m_color : palette().color(QPalette::WindowText));
+    const int baseline = fontMetrics().ascent();
+    const QList<uint> text = m_caption.toUcs4();
+    int x = 0;
+    bool underlineNext = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t cp = text[i];
+        if (cp == U'&') {
+            if (i + 1 < text.size() && text[i + 1] == U'&') {
+                ++i;
+            } else {
+                underlineNext = true;
+                continue;
+            }
+        }
+        if (cp == U'\t') {
+            x = (x / analysis::kTabStopPixels + 1) * analysis::kTabStopPixels;
+            continue;
+        }
+        const QString glyph = QString::fromUcs4(&cp, 1);
+        painter.drawText(x, baseline, glyph);
+        if (m_bold)
+            painter.drawText(x + 1, baseline, glyph);
+        const int width = advance(cp);
+        if (underlineNext) {
+            painter.drawLine(x, baseline + 1, x + width - 1, baseline + 1);
+            underlineNext = false;
+        }
+        x += width;
+    }
+}
+
+} // namespace framework

@@ -1,0 +1,19 @@
+#pragma once
+// Texts cross between the program's UTF-8 byte strings and Qt's QString here.
+
+#include <QString>
+
+#include <string>
+#include <string_view>
+
+namespace framework {
+
+/// Decodes UTF-8. A byte that does not start a valid sequence stands for its
+/// Windows-1252 character, as analysis::msSansSerifPieceWidth counts it, so
+/// what is drawn is what was measured.
+[[nodiscard]] QString fromBytes(std::string_view bytes);
+
+/// Encodes as UTF-8.
+[[nodiscard]] std::string toBytes(const QString& text);
+
+} // namespace framework

@@ -1,0 +1,62 @@
+#include "framework/WindowFont.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDatabase>
+
+#include <cstdio>
+
+namespace framework {
+namespace {
+
+constexpr char kFontFileName[] = "ms_sans_serif.ttf";
+constexpr char kFamily[] = "MS Sans Serif";
+constexpr int kLinePixels = 13;
+
+struct LoadedFont {
+    QString file;
+    QString family;
+};
+
+LoadedFont load() {
+    const QString appDir = QCoreApplication::applicationDirPath();
+    const QStringList candidates = {
+        appDir + QStringLiteral("/fonts/"),
+        appDir + QStringLiteral("/../share/quendal/fonts/"),
+        QStringLiteral("/usr/share/wine/fonts/"),
+    };
+    for (const QString& folder : candidates) {
+        const QString file = QDir::cleanPath(folder + QLatin1String(kFontFileName));
+        if (!QFileInfo::exists(file))
+            continue;
+        const int id = QFontDatabase::addApplicationFont(file);
+        const QStringList families = QFontDatabase::applicationFontFamilies(id);
+        if (id >= 0 && !families.isEmpty())
+            return {file, families.first()};
+    }
+    std::fprintf(stderr, "quendal: %s not found; the windows use a substitute font.\n", kFontFileName);
+    return {QString(), QString::fromLatin1(kFamily)};
+}
+
+const LoadedFont& loaded() {
+    static const LoadedFont font = load();
+    return font;
+}
+
+} // namespace
+
+QFont windowFont() {
+    QFont font(loaded().family);
+    font.setPixelSize(kLinePixels);
+    font.setWeight(QFont::Normal);
+    font.setStyleStrategy(QFont::StyleStrategy(QFont::NoAntialias | QFont::NoFontMerging));
+    font.setHintingPreference(QFont::PreferFullHinting);
+    return font;
+}
+
+QString windowFontFile() {
+    return loaded().file;
+}
+
+} // namespace framework

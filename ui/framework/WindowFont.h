@@ -1,0 +1,24 @@
+#pragma once
+// The font every window uses: "MS Sans Serif", 11 px high on a 13 px line
+// (8 pt at 96 dpi), regular. Outside Windows it comes from a bitmap TrueType
+// file shipped beside the program.
+
+#include <QFont>
+#include <QString>
+
+namespace framework {
+
+/// The window font. On first use it registers the font file, looked for in
+/// this order: <program folder>/fonts/, <program folder>/../share/quendal/fonts/,
+/// /usr/share/wine/fonts/ (all as ms_sans_serif.ttf). Without a file it asks
+/// for the system's "MS Sans Serif" (present on Windows), which elsewhere
+/// falls back to the default sans font; a warning then goes to stderr.
+/// No fallback fonts are merged in and no anti-aliasing is applied, so the
+/// widths are exactly analysis::msSansSerifPieceWidth's.
+/// Needs a QGuiApplication.
+[[nodiscard]] QFont windowFont();
+
+/// The font file windowFont() loaded, or an empty string.
+[[nodiscard]] QString windowFontFile();
+
+} // namespace framework
