@@ -1,0 +1,520 @@
+#include "richtext/RtfReader.h"
+
+#include "richtext/TextDecoding.h"
+
+#include <QColor>
+#include <QTextBlockFormat>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace richtext {
+
+namespace {
+
+// A page is about 22 inches at most; nothing sensible indents further.
+constexpr int kMaxTwips = 31680;
+constexpr int kTwipsPerPixel = 15; // 1440 twips per inch at 96 dots per inch
+constexpr std::size_t kMaxTableEntries = 4096;
+constexpr qsizetype kMaxFontNameLength = 256;
+constexpr int kMaxUnicodeSkip = 255;
+constexpr std::size_t kMaxControlWordLength = 32;
+
+enum class Destination : std::uint8_t { Text, Skip, FontTable, ColorTable };
+
+struct CharProps {
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool strike = false;
+    int font = -1; // -1: the \deff font, or the document's own
+    int halfPoints = 24;
+    int color = 0;
+    int highlight = 0;
+    bool operator==(const CharProps&) const = default;
+};
+
+struct ParaProps {
+    Qt::Alignment alignment = Qt::AlignLeft;
+    int left = 0;
+    int right = 0;
+    int firstLine = 0;
+    int before = 0;
+    int after = 0;
+};
+
+struct State {
+    CharProps chars;
+    ParaProps para;
+    Destination destination = Destination::Text;
+    int unicodeSkip = 1;
+};
+
+enum class Word : std::uint8_t {
+    Par, Line, Tab, Bold, Italic, Underline, UnderlineNone, Strike, Plain, Pard,
+    FontSize, Font, DefaultFont, Color, Highlight, Red, Green, Blue,
+    AlignLeft, AlignRight, AlignCenter, AlignJustify,
+    LeftIndent, RightIndent, FirstIndent, SpaceBefore, SpaceAfter,
+    Unicode, UnicodeSkip, Bin, FontTable, ColorTable, SkipDestination, FieldResult,
+    Character,
+};
+
+struct WordInfo {
+    Word word;
+    char16_t character = 0; // for Word::Character
+};
+
+const std::unordered_map<std::string_view, WordInfo>& words()
+{
+    static const std::unordered_map<std::string_view, WordInfo> table = {
+        {"par", {Word::Par}}, {"sect", {Word::Par}}, {"page", {Word::Par}},
+        {"line", {Word::Line}}, {"tab", {Word::Tab}},
+        {"b", {Word::Bold}}, {"i", {Word::Italic}}, {"strike", {Word::Strike}},
+        {"ul", {Word::Underline}}, {"uld", {Word::Underline}}, {"uldb", {Word::Underline}},
+        {"ulw", {Word::Underline}}, {"ulnone", {Word::UnderlineNone}},
+        {"plain", {Word::Plain}}, {"pard", {Word::Pard}},
+        {"fs", {Word::FontSize}}, {"f", {Word::Font}}, {"deff", {Word::DefaultFont}},
+        {"cf", {Word::Color}}, {"highlight", {Word::Highlight}}, {"cb", {Word::Highlight}},
+        {"red", {Word::Red}}, {"green", {Word::Green}}, {"blue", {Word::Blue}},
+        {"ql", {Word::AlignLeft}}, {"qr", {Word::AlignRight}},
+        {"qc", {Word::AlignCenter}}, {"qj", {Word::AlignJustify}},
+        {"li", {Word::LeftIndent}}, {"ri", {Word::RightIndent}}, {"fi", {Word::FirstIndent}},
+        {"sb", {Word::SpaceBefore}}, {"sa", {Word::SpaceAfter}},
+        {"u", {Word::Unicode}}, {"uc", {Word::UnicodeSkip}}, {"bin", {Word::Bin}},
+        {"fonttbl", {Word::FontTable}}, {"colortbl", {Word::ColorTable}},
+        {"fldrslt", {Word::FieldResult}},
+        {"emdash", {Word::Character, 0x2014}}, {"endash", {Word::Character, 0x2013}},
+        {"bullet", {Word::Character, 0x2022}}, {"lquote", {Word::Character, 0x2018}},
+        {"rquote", {Word::Character, 0x2019}}, {"ldblquote", {Word::Character, 0x201C}},
+        {"rdblquote", {Word::Character, 0x201D}}, {"emspace", {Word::Character, 0x2003}},
+        {"enspace", {Word::Character, 0x2002}}, {"qmspace", {Word::Character, 0x2005}},
+        // Destinations whose content is not part of the visible text.
+        {"stylesheet", {Word::SkipDestination}}, {"info", {Word::SkipDestination}},
+        {"pict", {Word::SkipDestination}}, {"object", {Word::SkipDestination}},
+        {"fldinst", {Word::SkipDestination}}, {"header", {Word::SkipDestination}},
+        {"headerl", {Word::SkipDestination}}, {"headerr", {Word::SkipDestination}},
+        {"headerf", {Word::SkipDestination}}, {"footer", {Word::SkipDestination}},
+        {"footerl", {Word::SkipDestination}}, {"footerr", {Word::SkipDestination}},
+        {"footerf", {Word::SkipDestination}}, {"footnote", {Word::SkipDestination}},
+        {"annotation", {Word::SkipDestination}}, {"atnid", {Word::SkipDestination}},
+        {"atnauthor", {Word::SkipDestination}}, {"xe", {Word::SkipDestination}},
+        {"tc", {Word::SkipDestination}}, {"txe", {Word::SkipDestination}},
+        {"rxe", {Word::SkipDestination}}, {"filetbl", {Word::SkipDestination}},
+        {"listtable", {Word::SkipDestination}}, {"listoverridetable", {Word::SkipDestination}},
+        {"revtbl", {Word::SkipDestination}}, {"rsidtbl", {Word::SkipDestination}},
+        {"pn", {Word::SkipDestination}}, {"bkmkstart", {Word::SkipDestination}},
+        {"bkmkend", {Word::SkipDestination}}, {"themedata", {Word::SkipDestination}},
+        {"colorschememapping", {Word::SkipDestination}},
+        {"datastore", {Word::SkipDestination}}, {"latentstyles", {Word::SkipDestination}},
+        {"generator", {Word::SkipDestination}}, {"xmlnstbl", {Word::SkipDestination}},
+    };
+    return table;
+}
+
+bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+int hexValue(char c)
+{
+    if (isDigit(c)) return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+int clampTwips(int twips, int lowest) { return std::clamp(twips, lowest, kMaxTwips); }
+
+class Parser {
+public:
+    Parser(std::string_view input, QTextDocument& document)
+        : m_in(input), m_cursor(&document)
+    {
+    }
+
+    std::optional<RtfError> run()
+    {
+        if (!m_in.starts_with("{\\rtf"))
+            return RtfError::NotRtf;
+        m_cursor.document()->clear();
+        m_cursor = QTextCursor(m_cursor.document());
+        while (m_pos < m_in.size()) {
+            const char c = m_in[m_pos++];
+            switch (c) {
+            case '{':
+                m_skipChars = 0;
+                if (m_stack.size() >= static_cast<std::size_t>(kMaxGroupDepth))
+                    return RtfError::TooDeep;
+                m_stack.push_back(m_stack.empty() ? State{} : m_stack.back());
+                break;
+            case '}':
+                m_skipChars = 0;
+                if (m_stack.back().destination == Destination::FontTable)
+                    commitFont();
+                if (m_stack.size() == 1) {
+                    finish();
+                    return std::nullopt;
+                }
+                m_stack.pop_back();
+                break;
+            case '\\':
+                escape();
+                break;
+            case '\r':
+            case '\n':
+                break;
+            default:
+                textByte(static_cast<unsigned char>(c));
+                break;
+            }
+        }
+        return RtfError::Unbalanced;
+    }
+
+private:
+    State& state() { return m_stack.back(); }
+
+    bool skippingCharacter()
+    {
+        if (m_skipChars == 0)
+            return false;
+        --m_skipChars;
+        return true;
+    }
+
+    void escape()
+    {
+        if (m_pos >= m_in.size())
+            return;
+        const char c = m_in[m_pos];
+        if (isLetter(c)) {
+            controlWord();
+            return;
+        }
+        ++m_pos;
+        switch (c) {
+        case '\'': {
+            int value = 0;
+            int digits = 0;
+            while (digits < 2 && m_pos < m_in.size() && hexValue(m_in[m_pos]) >= 0) {
+                value = value * 16 + hexValue(m_in[m_pos++]);
+                ++digits;
+            }
+            if (digits > 0)
+                textByte(static_cast<unsigned char>(value));
+            break;
+        }
+        case '*':
+            state().destination = Destination::Skip;
+            break;
+        case '\\':
+        case '{':
+        case '}':
+            textByte(static_cast<unsigned char>(c));
+            break;
+        case '~':
+            character(0x00A0);
+            break;
+        case '-':
+            character(0x00AD);
+            break;
+        case '_':
+            character(0x2011);
+            break;
+        case '\r':
+        case '\n':
+            if (!skippingCharacter() && state().destination == Destination::Text)
+                paragraph();
+            break;
+        default:
+            skippingCharacter();
+            break;
+        }
+    }
+
+    void controlWord()
+    {
+        const std::size_t start = m_pos;
+        while (m_pos < m_in.size() && isLetter(m_in[m_pos]))
+            ++m_pos;
+        const std::string_view name = m_in.substr(start, m_pos - start);
+
+        bool hasParam = false;
+        std::int64_t param = 0;
+        bool negative = false;
+        if (m_pos + 1 < m_in.size() && m_in[m_pos] == '-' && isDigit(m_in[m_pos + 1])) {
+            negative = true;
+            ++m_pos;
+        }
+        while (m_pos < m_in.size() && isDigit(m_in[m_pos])) {
+            hasParam = true;
+            // Saturate instead of overflowing; every use clamps further.
+            param = std::min<std::int64_t>(param * 10 + (m_in[m_pos] - '0'), INT_MAX);
+            ++m_pos;
+        }
+        if (negative)
+            param = -param;
+        if (m_pos < m_in.size() && m_in[m_pos] == ' ')
+            ++m_pos;
+
+        const auto value = static_cast<int>(param);
+        if (name == "bin") {
+            // Binary data is skipped wherever it appears, even in skipped groups.
+            const std::size_t length = value > 0 ? static_cast<std::size_t>(value) : 0;
+            m_pos += std::min(length, m_in.size() - m_pos);
+            skippingCharacter();
+            return;
+        }
+        if (skippingCharacter())
+            return;
+        if (state().destination == Destination::Skip || name.size() > kMaxControlWordLength)
+            return;
+        const auto found = words().find(name);
+        if (found == words().end())
+            return;
+        apply(found->second, hasParam, value);
+    }
+
+    void apply(const WordInfo& info, bool hasParam, int value)
+    {
+        State& s = state();
+        const bool on = !hasParam || value != 0;
+        switch (info.word) {
+        case Word::FontTable:
+            s.destination = Destination::FontTable;
+            return;
+        case Word::ColorTable:
+            s.destination = Destination::ColorTable;
+            resetColorEntry();
+            return;
+        case Word::SkipDestination:
+            s.destination = Destination::Skip;
+            return;
+        case Word::Font:
+            if (s.destination == Destination::FontTable)
+                m_fontNumber = value;
+            else
+                s.chars.font = std::max(value, 0);
+            return;
+        case Word::Red:
+        case Word::Green:
+        case Word::Blue:
+            if (s.destination == Destination::ColorTable) {
+                const int component = std::clamp(value, 0, 255);
+                m_colorSet = true;
+                if (info.word == Word::Red) m_red = component;
+                else if (info.word == Word::Green) m_green = component;
+                else m_blue = component;
+            }
+            return;
+        case Word::DefaultFont:
+            m_defaultFont = std::max(value, 0);
+            return;
+        default:
+            break;
+        }
+        if (s.destination != Destination::Text)
+            return;
+        switch (info.word) {
+        case Word::Par: paragraph(); break;
+        case Word::Line: character(QChar::LineSeparator); break;
+        case Word::Tab: character(u'\t'); break;
+        case Word::Character: character(info.character); break;
+        case Word::Bold: s.chars.bold = on; break;
+        case Word::Italic: s.chars.italic = on; break;
+        case Word::Underline: s.chars.underline = on; break;
+        case Word::UnderlineNone: s.chars.underline = false; break;
+        case Word::Strike: s.chars.strike = on; break;
+        case Word::Plain: s.chars = CharProps{}; break;
+        case Word::Pard: s.para = ParaProps{}; break;
+        case Word::FontSize:
+            s.chars.halfPoints = hasParam ? std::clamp(value, 2, 2 * kMaxFontPoints) : 24;
+            break;
+        case Word::Color: s.chars.color = std::max(value, 0); break;
+        case Word::Highlight: s.chars.highlight = std::max(value, 0); break;
+        case Word::AlignLeft: s.para.alignment = Qt::AlignLeft; break;
+        case Word::AlignRight: s.para.alignment = Qt::AlignRight; break;
+        case Word::AlignCenter: s.para.alignment = Qt::AlignHCenter; break;
+        case Word::AlignJustify: s.para.alignment = Qt::AlignJustify; break;
+        case Word::LeftIndent: s.para.left = clampTwips(value, 0); break;
+        case Word::RightIndent: s.para.right = clampTwips(value, 0); break;
+        case Word::FirstIndent: s.para.firstLine = clampTwips(value, -kMaxTwips); break;
+        case Word::SpaceBefore: s.para.before = clampTwips(value, 0); break;
+        case Word::SpaceAfter: s.para.after = clampTwips(value, 0); break;
+        case Word::Unicode: unicode(value); break;
+        case Word::UnicodeSkip: s.unicodeSkip = std::clamp(value, 0, kMaxUnicodeSkip); break;
+        default: break;
+        }
+    }
+
+    void unicode(int value)
+    {
+        // Values above 32767 are written as negative numbers.
+        if (value < 0)
+            value += 65536;
+        character(value >= 0 && value <= 0xFFFF ? static_cast<char16_t>(value) : char16_t(0xFFFD));
+        m_skipChars = state().unicodeSkip;
+    }
+
+    void textByte(unsigned char byte)
+    {
+        if (skippingCharacter())
+            return;
+        State& s = state();
+        switch (s.destination) {
+        case Destination::Text:
+            character(cp1252ToUnicode(byte));
+            break;
+        case Destination::FontTable:
+            if (byte == ';')
+                commitFont();
+            else if (m_fontName.size() < kMaxFontNameLength)
+                m_fontName += QChar(cp1252ToUnicode(byte));
+            break;
+        case Destination::ColorTable:
+            if (byte == ';') {
+                if (m_colors.size() < kMaxTableEntries)
+                    m_colors.push_back(m_colorSet ? QColor(m_red, m_green, m_blue) : QColor());
+                resetColorEntry();
+            }
+            break;
+        case Destination::Skip:
+            break;
+        }
+    }
+
+    void character(char16_t c)
+    {
+        if (state().destination != Destination::Text)
+            return;
+        // Control characters other than tab and the line separator carry no text.
+        if (c < 0x20 && c != u'\t')
+            return;
+        const CharProps& props = state().chars;
+        if (!m_pending.isEmpty() && !(props == m_pendingProps))
+            flush();
+        m_pendingProps = props;
+        m_pending += QChar(c);
+        m_lastWasParagraph = false;
+    }
+
+    void paragraph()
+    {
+        flush();
+        m_cursor.setBlockFormat(blockFormat(state().para));
+        m_cursor.insertBlock();
+        m_lastWasParagraph = true;
+    }
+
+    void finish()
+    {
+        flush();
+        // The paragraph mark that ends a document opens no further line.
+        if (m_lastWasParagraph)
+            m_cursor.deletePreviousChar();
+        else
+            m_cursor.setBlockFormat(blockFormat(state().para));
+    }
+
+    void flush()
+    {
+        if (m_pending.isEmpty())
+            return;
+        m_cursor.insertText(m_pending, charFormat(m_pendingProps));
+        m_pending.clear();
+    }
+
+    QTextCharFormat charFormat(const CharProps& props) const
+    {
+        QTextCharFormat format;
+        format.setFontWeight(props.bold ? QFont::Bold : QFont::Normal);
+        format.setFontItalic(props.italic);
+        format.setFontUnderline(props.underline);
+        format.setFontStrikeOut(props.strike);
+        format.setFontPointSize(props.halfPoints / 2.0);
+        const int fontNumber = props.font >= 0 ? props.font : m_defaultFont;
+        if (const auto font = m_fonts.find(fontNumber); font != m_fonts.end())
+            format.setFontFamilies(QStringList{font->second});
+        if (props.color >= 0 && static_cast<std::size_t>(props.color) < m_colors.size()
+            && m_colors[static_cast<std::size_t>(props.color)].isValid())
+            format.setForeground(m_colors[static_cast<std::size_t>(props.color)]);
+        if (props.highlight > 0 && static_cast<std::size_t>(props.highlight) < m_colors.size()
+            && m_colors[static_cast<std::size_t>(props.highlight)].isValid())
+            format.setBackground(m_colors[static_cast<std::size_t>(props.highlight)]);
+        return format;
+    }
+
+    static QTextBlockFormat blockFormat(const ParaProps& para)
+    {
+        QTextBlockFormat format;
+        format.setAlignment(para.alignment);
+        format.setLeftMargin(static_cast<double>(para.left) / kTwipsPerPixel);
+        format.setRightMargin(static_cast<double>(para.right) / kTwipsPerPixel);
+        format.setTextIndent(static_cast<double>(para.firstLine) / kTwipsPerPixel);
+        format.setTopMargin(static_cast<double>(para.before) / kTwipsPerPixel);
+        format.setBottomMargin(static_cast<double>(para.after) / kTwipsPerPixel);
+        return format;
+    }
+
+    void commitFont()
+    {
+        const QString name = m_fontName.trimmed();
+        m_fontName.clear();
+        if (name.isEmpty() || m_fontNumber < 0)
+            return;
+        if (m_fonts.size() < kMaxTableEntries || m_fonts.contains(m_fontNumber))
+            m_fonts[m_fontNumber] = name;
+    }
+
+    void resetColorEntry()
+    {
+        m_colorSet = false;
+        m_red = m_green = m_blue = 0;
+    }
+
+    std::string_view m_in;
+    std::size_t m_pos = 0;
+    QTextCursor m_cursor;
+    std::vector<State> m_stack;
+    int m_skipChars = 0;
+
+    QString m_pending;
+    CharProps m_pendingProps;
+    bool m_lastWasParagraph = false;
+
+    std::unordered_map<int, QString> m_fonts;
+    int m_defaultFont = -1;
+    int m_fontNumber = -1;
+    QString m_fontName;
+
+    std::vector<QColor> m_colors;
+    bool m_colorSet = false;
+    int m_red = 0;
+    int m_green = 0;
+    int m_blue = 0;
+};
+
+} // namespace
+
+std::optional<RtfError> readRtf(std::string_view rtf, QTextDocument& document)
+{
+    return Parser(rtf, document).run();
+}
+
+QString describe(RtfError error)
+{
+    switch (error) {
+    case RtfError::NotRtf: return QStringLiteral("not RTF");
+    case RtfError::Unbalanced: return QStringLiteral("unbalanced groups");
+    case RtfError::TooDeep: return QStringLiteral("groups nested too deeply");
+    }
+    return {};
+}
+
+} // namespace richtext
