@@ -1,6 +1,90 @@
 #include "About.h"
 
-TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
+#include "framework/WindowFont.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QHideEvent>
+#include <QKeyEvent>
+#include <QPixmap>
+#include <QScreen>
+
+#include <algorithm>
+
+namespace {
+
+// The application icon, drawn at its own 32 x 32 size.
+QPixmap programIcon()
 {
-    setWindowTitle(QStringLiteral("Info"));
+    QPixmap icon(QStringLiteral(":/icons/quendal.png"));
+    if (icon.isNull())
+        icon = QApplication::windowIcon().pixmap(32, 32);
+    return icon;
+}
+
+} // namespace
+
+TAboutBox::TAboutBox(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                          | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
+                          | Qt::MSWindowsFixedSizeDialogHint)
+{
+    ui.setupUi(this);
+    setFont(framework::windowFont());
+    setFixedSize(298, 213);
+
+    ui.ProgramIcon->setPixmap(programIcon());
+    // Labels without word wrap follow their caption; Version keeps its width
+    // and grows to the wrapped text. The empty Comments keeps its three lines.
+    ui.ProductName->adjustSize();
+    ui.Copyright->adjustSize();
+    ui.Version->resize(ui.Version->width(), ui.Version->heightForWidth(ui.Version->width()));
+
+    connect(ui.OKButton, &QPushButton::clicked, this, &QDialog::accept);
+    ui.OKButton->setFocus();
+}
+
+void TAboutBox::setVisible(bool visible)
+{
+    if (visible && !isVisible()) {
+        placeForShowing();
+        ui.OKButton->setFocus();
+    }
+    QDialog::setVisible(visible);
+}
+
+void TAboutBox::placeForShowing()
+{
+    if (m_shownBefore) {
+        move(m_lastPosition);
+        return;
+    }
+    // The outer size is only known once the native window exists.
+    winId();
+    const QSize outer = frameGeometry().size();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->geometry() : QRect(0, 0, outer.width(), outer.height());
+    // Integer division rounds toward zero; a box larger than the screen goes to 0.
+    const int left = std::max(0, (area.width() - outer.width()) / 2);
+    const int top = std::max(0, (area.height() - outer.height()) / 2);
+    move(area.topLeft() + QPoint(left, top));
+}
+
+void TAboutBox::hideEvent(QHideEvent* event)
+{
+    if (!event->spontaneous()) {
+        m_shownBefore = true;
+        m_lastPosition = pos();
+    }
+    QDialog::hideEvent(event);
+}
+
+void TAboutBox::keyPressEvent(QKeyEvent* event)
+{
+    // There is no cancel button, so Esc must not close the box.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }

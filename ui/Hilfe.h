@@ -1,9 +1,56 @@
 #pragma once
-// The help window: shows the help document Quendal.rtf from the current directory.
+// The help window "Hilfe". Every time it is shown (FormShow) it loads
+// "Quendal.rtf" from the current directory into HelpRichEdit: as rich text,
+// or, when the file is not readable RTF, the same bytes as plain text.
+// A file that cannot be opened or read is reported in the application's
+// error box before the window opens; the window then shows what it held
+// before ("Hilfedatei nicht gefunden!" at first).
+//
+// The first showing leaves the placement to the window system; later
+// showings keep the last position and size. Esc does nothing; "&Beenden"
+// (Alt+B) and the close box close it.
+
+#include "ui_Hilfe.h"
 
 #include <QDialog>
+#include <QPoint>
+#include <QSize>
+
+#include <cstddef>
+#include <memory>
+
+namespace platform {
+class FileSystem;
+}
 
 class THelpForm : public QDialog {
 public:
+    /// The largest help document that is loaded. A bigger file is reported
+    /// as a failed load, so that a stray huge file cannot stall the program.
+    static constexpr std::size_t kMaxDocumentBytes = 8 * 1024 * 1024;
+
     explicit THelpForm(QWidget* parent = nullptr);
+    ~THelpForm() override;
+
+    void setVisible(bool visible) override;
+
+    /// Loads the help document into HelpRichEdit. Throws platform::FileError
+    /// with the error box's text when the file cannot be opened
+    /// ("Datei Quendal.rtf kann nicht geöffnet werden") or read ("Das Laden
+    /// des Streams ist mißlungen"); HelpRichEdit is then unchanged.
+    void FormShow();
+
+    void Beenden1Click();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    Ui::HelpForm ui;
+    std::unique_ptr<platform::FileSystem> m_fileSystem;
+    bool m_shownBefore = false;
+    QPoint m_lastPosition;
+    QSize m_lastSize;
 };
