@@ -1,0 +1,656 @@
+// The main window as the user meets it: start-up with and without the start
+// folder, the empty window and its layout, a whole analysis through the real
+// open dialog, cancelling, a typed name of a missing page, the keyboard, and
+// the text measurement that shortening relies on.
+
+#include "About.h"
+#include "Hilfe.h"
+#include "MainUnit.h"
+#include "TempDir.h"
+
+#include "analysis/PageScan.h"
+#include "analysis/TextWidth.h"
+#include "framework/Application.h"
+#include "framework/AutoSizeLabel.h"
+#include "framework/Bevel.h"
+#include "framework/FlatSpeedButton.h"
+#include "framework/StringGrid.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QHelpEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTest>
+#include <QTimer>
+#include <QToolTip>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using framework::AutoSizeLabel;
+using framework::FlatSpeedButton;
+using framework::StringGrid;
+
+namespace {
+
+QString qpath(const fs::path& p) {
+    return QString::fromStdString(p.string());
+}
+
+// Answers the modal windows that come up, one after another, from inside
+// their exec(). Each answer is used once, in order; a modal window beyond
+// the list is closed and counted as unexpected.
+class Answers : public QObject {
+public:
+    using Answer = std::function<void(QWidget*)>;
+
+    explicit Answers(std::vector<Answer> answers) : m_answers(std::move(answers)) {
+        connect(&m_timer, &QTimer::timeout, this, &Answers::poll);
+        m_timer.start(10);
+    }
+
+    [[nodiscard]] std::size_t used() const { return m_next; }
+    [[nodiscard]] int unexpected() const { return m_unexpected; }
+
+private:
+    void poll() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr || !modal->isVisible()) {
+            m_answered = nullptr;
+            return;
+        }
+        if (modal == m_answered)
+            return;
+        m_answered = modal;
+        if (m_next < m_answers.size()) {
+            m_answers[m_next++](modal);
+        } else {
+            ++m_unexpected;
+            modal->close();
+        }
+    }
+
+    std::vector<Answer> m_answers;
+    std::size_t m_next = 0;
+    int m_unexpected = 0;
+    QWidget* m_answered = nullptr;
+    QTimer m_timer;
+};
+
+struct ErrorBoxSeen {
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    bool mainWindowVisible = false;
+};
+
+bool mainWindowVisible() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (dynamic_cast<TMainForm*>(w) != nullptr && w->isVisible())
+            return true;
+    return false;
+}
+
+Answers::Answer answerErrorBox(ErrorBoxSeen& seen) {
+    return [&seen](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        QVERIFY2(box != nullptr, "expected the error box");
+        seen = {box->windowTitle(), box->text(), box->icon(), mainWindowVisible()};
+        QVERIFY(box->button(QMessageBox::Ok) != nullptr);
+        box->button(QMessageBox::Ok)->click();
+    };
+}
+
+// Types name into the open dialog's file-name field and presses Enter;
+// before that, lets inspect look at the dialog as it opened.
+Answers::Answer typeInDialog(const QString& name,
+                             const std::function<void(QFileDialog*)>& inspect = {}) {
+    return [name, inspect](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        QVERIFY2(dialog != nullptr, "expected the open dialog");
+        if (inspect)
+            inspect(dialog);
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(edit != nullptr);
+        edit->setText(name);
+        QTest::keyClick(edit, Qt::Key_Return);
+    };
+}
+
+Answers::Answer cancelDialog(const std::function<void(QFileDialog*)>& inspect = {}) {
+    return [inspect](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        QVERIFY2(dialog != nullptr, "expected the open dialog");
+        if (inspect)
+            inspect(dialog);
+        dialog->reject();
+    };
+}
+
+// What kind of window came up; message boxes on the way (the help window's
+// "cannot open" box) are answered and noted too.
+Answers::Answer noteKind(QStringList& kinds) {
+    return [&kinds](QWidget* w) {
+        if (auto* box = qobject_cast<QMessageBox*>(w)) {
+            kinds << QStringLiteral("box");
+            box->button(QMessageBox::Ok)->click();
+            return;
+        }
+        kinds << (qobject_cast<QFileDialog*>(w) != nullptr    ? QStringLiteral("open")
+                  : dynamic_cast<TAboutBox*>(w) != nullptr    ? QStringLiteral("about")
+                  : dynamic_cast<THelpForm*>(w) != nullptr    ? QStringLiteral("help")
+                                                              : QStringLiteral("other"));
+        w->close();
+    };
+}
+
+// One run of the program with its own home folder (the start folder lives there).
+struct Program {
+    explicit Program(bool withStartFolder = true) {
+        if (withStartFolder)
+            startFolder = home.mkdir("homepage/varnholm");
+        qputenv("HOME", QByteArray::fromStdString(home.path().string()));
+        windows = std::make_unique<QuendalWindows>();
+        windows->MainForm.show();
+        windows->MainForm.activateWindow();
+        if (!QTest::qWaitForWindowActive(&windows->MainForm))
+            qWarning("main window did not become active");
+    }
+
+    [[nodiscard]] TMainForm& form() const { return windows->MainForm; }
+    template <class T>
+    [[nodiscard]] T* control(const char* name) const {
+        T* found = form().findChild<T*>(QString::fromLatin1(name));
+        if (found == nullptr)
+            qFatal("no control %s", name);
+        return found;
+    }
+    [[nodiscard]] StringGrid* grid() const { return control<StringGrid>("StringGrid"); }
+    [[nodiscard]] QString caption(const char* label) const {
+        return control<AutoSizeLabel>(label)->caption();
+    }
+    [[nodiscard]] QStringList rows() const {
+        QStringList out;
+        for (int r = 0; r < grid()->rowCount(); ++r)
+            out << grid()->cell(0, r) + QLatin1Char('|') + grid()->cell(1, r);
+        return out;
+    }
+    [[nodiscard]] QStringList results() const {
+        QStringList out;
+        for (const char* name : {"FileNameLabel", "SizeLabel", "Label14", "Label28", "Label33",
+                                 "Label56", "Label64", "Label128"})
+            out << caption(name);
+        out << QString::number(control<AutoSizeLabel>("HinweisLabel")->isVisible())
+            << QString::number(control<AutoSizeLabel>("OKLabel")->isVisible())
+            << QString::number(grid()->columnWidth(0));
+        return out;
+    }
+    // Presses a key in the table, as the user does with the window in front.
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const {
+        QTest::keyClick(grid(), key, modifiers);
+    }
+
+    TempDir home;
+    fs::path startFolder;
+    std::unique_ptr<QuendalWindows> windows;
+};
+
+// A small site whose total is exactly 42,000 bytes: the page, a.gif (1024),
+// BILDER/B.GIF (1025, referenced in other letter case), c.js (the rest);
+// a.gif is referenced twice and one reference names no file.
+struct Site {
+    Site() {
+        const std::string page =
+            "<html>\r\n<img src=\"a.gif\">\r\n<IMG SRC=\"Bilder/b.GIF\">\r\n"
+            "<img src=\"a.gif\">\r\n<img src=\"fehlt.gif\">\r\n<script src=\"c.js\"></script>\r\n</html>\r\n";
+        pagePath = dir.write("site/seite.html", page);
+        dir.write("site/a.gif", std::string(1024, 'a'));
+        dir.write("site/bilder/b.gif", std::string(1025, 'b'));
+        dir.write("site/c.js", std::string(42000 - page.size() - 2049, 'c'));
+        folder = pagePath.parent_path();
+    }
+    TempDir dir;
+    fs::path pagePath;
+    fs::path folder;
+};
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { m_startDir = QDir::currentPath(); }
+    void cleanup() { QDir::setCurrent(m_startDir); }
+
+    void startUpWithoutStartFolder();
+    void startUpWithStartFolder();
+    void emptyWindowAndLayout();
+    void analysisThroughOpenDialogThenCancel();
+    void typedNameOfMissingPage();
+    void pageFailingExistenceTestLeavesOneUnfixedRow();
+    void accelerators_data();
+    void accelerators();
+    void enterAndEscDoNothing();
+    void tableKeysAndScrollBars();
+    void hintsOnlyWhereGiven();
+    void textWidthMatchesWidthTable();
+    void screenshotOfSampleSite();
+
+private:
+    QString m_startDir;
+};
+
+void TestMainWindow::startUpWithoutStartFolder() {
+    ErrorBoxSeen seen;
+    auto answers = std::make_unique<Answers>(std::vector<Answers::Answer>{answerErrorBox(seen)});
+    Program program(false);
+
+    QCOMPARE(answers->used(), std::size_t{1});
+    QCOMPARE(answers->unexpected(), 0);
+    answers.reset();
+    QCOMPARE(seen.title, QStringLiteral("Varnholm Quendal 1.1"));
+    QCOMPARE(seen.text, QStringLiteral("Ungültiger Dateiname."));
+    QCOMPARE(seen.icon, QMessageBox::Critical);
+    QVERIFY2(!seen.mainWindowVisible, "the error box must come before the main window");
+    QCOMPARE(QDir::currentPath(), m_startDir);
+
+    // Start-up went on: the window shows its header, and the open dialog starts
+    // in the directory the program was started in.
+    QVERIFY(program.form().isVisible());
+    QCOMPARE(program.grid()->cell(0, 0), QStringLiteral("Dateiname"));
+    QString dialogFolder;
+    Answers cancel({cancelDialog([&](QFileDialog* d) { dialogFolder = d->directory().absolutePath(); })});
+    program.press(Qt::Key_F);
+    QCOMPARE(cancel.used(), std::size_t{1});
+    QCOMPARE(dialogFolder, QDir(m_startDir).absolutePath());
+}
+
+void TestMainWindow::startUpWithStartFolder() {
+    Answers none({});
+    Program program;
+    QCOMPARE(none.unexpected(), 0);
+    QCOMPARE(fs::canonical(fs::current_path()), fs::canonical(program.startFolder));
+}
+
+void TestMainWindow::emptyWindowAndLayout() {
+    Program program;
+    TMainForm& form = program.form();
+
+    QCOMPARE(form.windowTitle(), QStringLiteral("Varnholm Quendal 1.1"));
+    QCOMPARE(form.size(), QSize(322, 257));
+    QCOMPARE(form.minimumSize(), form.maximumSize());
+    QCOMPARE(form.pos(), QPoint(207, 118));
+    QVERIFY(!(form.windowFlags() & Qt::WindowMinimizeButtonHint));
+    QVERIFY(!(form.windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(form.windowFlags() & Qt::WindowCloseButtonHint);
+    QVERIFY(!form.windowIcon().isNull());
+
+    // The empty window: captions, no verdict, header and one empty row.
+    QCOMPARE(program.results(),
+             QStringList({"Datei:", "Gesamtgröße:", "14,4K:", "28,8K:", "33,6K:", " 56K:", " 64K:",
+                          " 128K:", "0", "0", "229"}));
+    QCOMPARE(program.rows(), QStringList({"Dateiname|Dateigröße", "|"}));
+    QCOMPARE(program.grid()->columnWidth(1), 70);
+    QCOMPARE(program.grid()->fixedRows(), 1);
+    QCOMPARE(program.grid()->currentRow(), 1);
+    QCOMPARE(QApplication::focusWidget(), program.grid());
+
+    // Where every control sits; a label's width follows its caption.
+    struct Place {
+        const char* name;
+        QRect rect;
+        bool visible;
+    };
+    const auto labelRect = [](int x, int y, const char* text, bool bold = false) {
+        const int width = analysis::msSansSerifWidth(text) +
+                          (bold ? static_cast<int>(QString::fromUtf8(text).size()) : 0);
+        return QRect(x, y, width, 13);
+    };
+    const Place places[] = {
+        {"FileNameLabel", labelRect(8, 8, "Datei:"), true},
+        {"StringGrid", {8, 24, 305, 113}, true},
+        {"TempLabel", labelRect(152, 72, "TempLabel"), false},
+        {"Bevel1", {14, 150, 105, 97}, true},
+        {"Label14", labelRect(20, 152, "14,4K:"), true},
+        {"Label28", labelRect(20, 168, "28,8K:"), true},
+        {"Label33", labelRect(20, 184, "33,6K:"), true},
+        {"Label56", labelRect(20, 200, " 56K:", true), true},
+        {"Label64", labelRect(20, 216, " 64K:", true), true},
+        {"Label128", labelRect(20, 232, " 128K:"), true},
+        {"Bevel2", {132, 150, 181, 35}, true},
+        {"SizeLabel", labelRect(136, 152, "Gesamtgröße:"), true},
+        {"HinweisLabel", labelRect(136, 168, "Datei größer als 35 KB!", true), false},
+        {"OKLabel", labelRect(136, 168, "Dateigröße ist OK!", true), false},
+        {"OpenButton", {136, 192, 73, 22}, true},
+        {"AboutButton", {224, 192, 89, 22}, true},
+        {"SpeedButton1", {136, 224, 73, 22}, false},
+        {"ExitButton", {224, 224, 89, 22}, true},
+    };
+    for (const Place& place : places) {
+        const QWidget* w = program.control<QWidget>(place.name);
+        QVERIFY2(w->geometry() == place.rect, place.name);
+        QVERIFY2(w->isVisible() == place.visible, place.name);
+        QVERIFY2(w->focusPolicy() == Qt::NoFocus || w == program.grid(), place.name);
+    }
+    QCOMPARE(program.control<FlatSpeedButton>("OpenButton")->caption(), QStringLiteral("Ö&ffnen"));
+    QCOMPARE(program.control<FlatSpeedButton>("ExitButton")->caption(), QStringLiteral("&Schließen"));
+    QCOMPARE(program.control<AutoSizeLabel>("HinweisLabel")->textColor(), QColor(255, 0, 0));
+    QCOMPARE(program.control<AutoSizeLabel>("OKLabel")->textColor(), QColor(0, 128, 0));
+    QCOMPARE(form.fontMetrics().height(), 13);
+    QCOMPARE(form.fontMetrics().ascent(), 11);
+}
+
+void TestMainWindow::analysisThroughOpenDialogThenCancel() {
+    Program program;
+    Site site;
+    const QString page = qpath(site.pagePath);
+
+    QString firstFilter;
+    Answers choose({typeInDialog(page, [&](QFileDialog* d) {
+        firstFilter = d->selectedNameFilter();
+        d->selectNameFilter(QStringLiteral("Alle Dateien (*)"));
+    })});
+    program.press(Qt::Key_F);
+    QCOMPARE(choose.used(), std::size_t{1});
+    QCOMPARE(choose.unexpected(), 0);
+    QCOMPARE(firstFilter, QStringLiteral("HTML-Dateien (*.html *.htm)"));
+
+    // Rows: page, a.gif once, b.gif found in other letter case, c.js; the
+    // missing reference is skipped. Paths are shortened to the column.
+    const auto shown = [&](const std::string& tail) {
+        const std::string full = site.folder.string() + tail;
+        return QString::fromStdString(
+            analysis::shortenPath(full, 229 - 18, '/', analysis::msSansSerifWidth));
+    };
+    const std::string pageSize = std::to_string(fs::file_size(site.pagePath)) + " Byte";
+    const std::string cSize = std::to_string(fs::file_size(site.folder / "c.js") / 1024) + " KB";
+    QCOMPARE(program.rows(),
+             QStringList({"Dateiname|Dateigröße",
+                          shown("/seite.html") + "|" + QString::fromStdString(pageSize),
+                          shown("/A.GIF") + "|1024 Byte", shown("/BILDER/B.GIF") + "|1 KB",
+                          shown("/C.JS") + "|" + QString::fromStdString(cSize)}));
+    QVERIFY(program.grid()->cell(0, 3).endsWith(QStringLiteral("/BILDER/B.GIF")));
+    const QStringList results = {"Datei: " + page,
+                                 "Gesamtgröße: 41 KB",
+                                 "14,4K: 23.3 sec",
+                                 "28,8K: 11.7 sec",
+                                 "33,6K: 10.0 sec",
+                                 " 56K: 6.0 sec",
+                                 " 64K: 5.3 sec",
+                                 " 128K: 2.6 sec",
+                                 "1",
+                                 "0",
+                                 "229"};
+    QCOMPARE(program.results(), results);
+    QCOMPARE(program.grid()->currentRow(), 1);
+    QCOMPARE(fs::canonical(fs::current_path()), fs::canonical(site.folder));
+
+    // The second opening shows the last page and filter; cancelling changes nothing.
+    const QStringList rowsBefore = program.rows();
+    QStringList preselected;
+    QString secondFilter;
+    Answers cancel({cancelDialog([&](QFileDialog* d) {
+        preselected = d->selectedFiles();
+        secondFilter = d->selectedNameFilter();
+        d->selectNameFilter(QStringLiteral("HTML-Dateien (*.html *.htm)"));
+    })});
+    program.press(Qt::Key_F, Qt::AltModifier);
+    QCOMPARE(cancel.used(), std::size_t{1});
+    QCOMPARE(preselected, QStringList({page}));
+    QCOMPARE(secondFilter, QStringLiteral("Alle Dateien (*)"));
+    QCOMPARE(program.rows(), rowsBefore);
+    QCOMPARE(program.results(), results);
+    QCOMPARE(fs::canonical(fs::current_path()), fs::canonical(site.folder));
+
+    // Cancelling did not make the dialog forget: the third opening shows the same.
+    Answers again({cancelDialog([&](QFileDialog* d) {
+        preselected = d->selectedFiles();
+        secondFilter = d->selectedNameFilter();
+    })});
+    program.press(Qt::Key_F);
+    QCOMPARE(preselected, QStringList({page}));
+    QCOMPARE(secondFilter, QStringLiteral("Alle Dateien (*)"));
+}
+
+void TestMainWindow::typedNameOfMissingPage() {
+    Program program;
+    Site site;
+    QDir::setCurrent(qpath(site.folder));
+
+    ErrorBoxSeen seen;
+    Answers answers({typeInDialog(QStringLiteral("fehlt.html")), answerErrorBox(seen)});
+    program.press(Qt::Key_F);
+    QCOMPARE(answers.used(), std::size_t{2});
+    QCOMPARE(answers.unexpected(), 0);
+    QCOMPARE(seen.title, QStringLiteral("Varnholm Quendal 1.1"));
+    QCOMPARE(seen.text, QStringLiteral("Datei nicht gefunden."));
+    QCOMPARE(seen.icon, QMessageBox::Critical);
+
+    // The table holds the header and one empty row; only the file name label changed.
+    QCOMPARE(program.rows(), QStringList({"Dateiname|Dateigröße", "|"}));
+    QCOMPARE(program.results(),
+             QStringList({"Datei: " + qpath(site.folder / "fehlt.html"), "Gesamtgröße:", "14,4K:",
+                          "28,8K:", "33,6K:", " 56K:", " 64K:", " 128K:", "0", "0", "229"}));
+    QVERIFY(program.form().isVisible());
+}
+
+void TestMainWindow::pageFailingExistenceTestLeavesOneUnfixedRow() {
+    Program program;
+    TempDir dir;
+    const fs::path page = dir.write("alt.html", "<p>ohne Bilder</p>\r\n");
+    // A last-write time before 1980 fails the existence test, yet the page can be read.
+    fs::last_write_time(page, fs::file_time_type::clock::now() - std::chrono::hours(24 * 365 * 50));
+
+    Answers answers({typeInDialog(qpath(page))});
+    program.press(Qt::Key_F);
+    QCOMPARE(answers.unexpected(), 0);
+    StringGrid* grid = program.grid();
+    QCOMPARE(grid->rowCount(), 1);
+    QCOMPARE(grid->fixedRows(), 0);
+    QCOMPARE(grid->currentRow(), 0);
+    QCOMPARE(program.caption("SizeLabel"), QStringLiteral("Gesamtgröße: 0 Byte"));
+
+    // The header row stays an ordinary row for the rest of the run.
+    Site site;
+    Answers next({typeInDialog(qpath(site.pagePath))});
+    program.press(Qt::Key_F);
+    QCOMPARE(grid->rowCount(), 5);
+    QCOMPARE(grid->fixedRows(), 0);
+    program.press(Qt::Key_Home);
+    QCOMPARE(grid->currentRow(), 0);
+}
+
+void TestMainWindow::accelerators_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("opens");
+    const int none = Qt::NoModifier;
+    const int alt = Qt::AltModifier;
+    const int shift = Qt::ShiftModifier;
+    QTest::newRow("F") << int(Qt::Key_F) << none << "open";
+    QTest::newRow("Shift+F") << int(Qt::Key_F) << shift << "open";
+    QTest::newRow("Alt+F") << int(Qt::Key_F) << alt << "open";
+    QTest::newRow("A") << int(Qt::Key_A) << none << "about";
+    QTest::newRow("Alt+Shift+A") << int(Qt::Key_A) << (alt | shift) << "about";
+    QTest::newRow("H (hidden button)") << int(Qt::Key_H) << none << "help";
+    QTest::newRow("Alt+H (hidden button)") << int(Qt::Key_H) << alt << "help";
+    QTest::newRow("S") << int(Qt::Key_S) << none << "closed";
+    QTest::newRow("Alt+S") << int(Qt::Key_S) << alt << "closed";
+    QTest::newRow("Ctrl+F") << int(Qt::Key_F) << int(Qt::ControlModifier) << "";
+    QTest::newRow("X") << int(Qt::Key_X) << none << "";
+}
+
+void TestMainWindow::accelerators() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, opens);
+    Program program;
+    QStringList kinds;
+    Answers answers({noteKind(kinds), noteKind(kinds)});
+    program.press(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(answers.unexpected(), 0);
+    kinds.removeAll(QStringLiteral("box"));
+    if (opens == QLatin1String("closed")) {
+        QVERIFY(kinds.isEmpty());
+        QVERIFY(!program.form().isVisible());
+    } else {
+        QCOMPARE(kinds, opens.isEmpty() ? QStringList() : QStringList({opens}));
+        QVERIFY(program.form().isVisible());
+    }
+    QCOMPARE(program.rows(), QStringList({"Dateiname|Dateigröße", "|"}));
+}
+
+void TestMainWindow::enterAndEscDoNothing() {
+    Program program;
+    Answers answers({});
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+        program.press(key);
+        QTest::qWait(50);
+    }
+    QCOMPARE(answers.unexpected(), 0);
+    QVERIFY(program.form().isVisible());
+}
+
+void TestMainWindow::tableKeysAndScrollBars() {
+    Program program;
+    TMainForm& form = program.form();
+    StringGrid* grid = program.grid();
+    const auto fill = [&](std::size_t rows) {
+        form.setRowCount(rows);
+        for (std::size_t r = 1; r < rows; ++r)
+            form.setCell(0, r, "Zeile " + std::to_string(r));
+    };
+
+    // Six rows fit; from seven on the vertical bar shows, and at 229 pixels the
+    // columns then no longer fit beside it, at 213 they do.
+    fill(6);
+    QVERIFY(!grid->verticalScrollBar()->isVisible());
+    QVERIFY(!grid->horizontalScrollBar()->isVisible());
+    fill(7);
+    QVERIFY(grid->verticalScrollBar()->isVisible());
+    QVERIFY(grid->horizontalScrollBar()->isVisible());
+    form.setFirstColumnWidth(213);
+    QVERIFY(!grid->horizontalScrollBar()->isVisible());
+
+    fill(20);
+    const struct {
+        Qt::Key key;
+        int row;
+    } moves[] = {{Qt::Key_Down, 2},  {Qt::Key_Up, 1},     {Qt::Key_Up, 1},
+                 {Qt::Key_End, 19},  {Qt::Key_Down, 19},  {Qt::Key_Home, 1},
+                 {Qt::Key_PageDown, 6}, {Qt::Key_PageUp, 1}, {Qt::Key_X, 1}};
+    for (const auto& move : moves) {
+        program.press(move.key);
+        QCOMPARE(grid->currentRow(), move.row);
+    }
+    program.press(Qt::Key_End);
+    QVERIFY(!grid->cellRect(0, 19).isNull());
+    QVERIFY(grid->cellRect(0, 1).isNull());
+    QVERIFY(!grid->cellRect(0, 0).isNull()); // the header stays in place
+
+    // Setting two rows brings the selection to row 1 and the view to the top.
+    form.setRowCount(2);
+    QCOMPARE(grid->currentRow(), 1);
+    QCOMPARE(grid->topRow(), 1);
+    QCOMPARE(form.cell(0, 5), std::string());
+
+    // A click selects the row under the pointer; the header cannot be selected.
+    fill(4);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->cellRect(1, 3).center());
+    QCOMPARE(grid->currentRow(), 3);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->cellRect(0, 0).center());
+    QCOMPARE(grid->currentRow(), 3);
+}
+
+void TestMainWindow::hintsOnlyWhereGiven() {
+    Program program;
+    const struct {
+        const char* name;
+        const char* hint;
+    } hints[] = {
+        {"StringGrid", "Dateien, die geladen werden"},
+        {"Bevel1", "Downloadzeit für die verschiedenen Modemtypen"},
+        {"Bevel2", "Gesamtgröße: Größe aller Dateien"},
+        {"Label56", "V.90 Standart"},
+        {"Label64", "ISDN"},
+        {"Label128", "ISDN mit Kabelbündelung"},
+        {"Label14", ""},
+        {"SizeLabel", ""},
+        {"OpenButton", ""},
+    };
+    for (const auto& h : hints) {
+        QToolTip::hideText();
+        QTRY_VERIFY(!QToolTip::isVisible());
+        QWidget* w = program.control<QWidget>(h.name);
+        QWidget* target = w == program.grid() ? program.grid()->viewport() : w;
+        const QPoint at = target->rect().center();
+        QHelpEvent event(QEvent::ToolTip, at, target->mapToGlobal(at));
+        QApplication::sendEvent(target, &event);
+        const QString expected = QString::fromUtf8(h.hint);
+        QVERIFY2(QToolTip::isVisible() == !expected.isEmpty(), h.name);
+        if (!expected.isEmpty())
+            QCOMPARE(QToolTip::text(), expected);
+    }
+    QToolTip::hideText();
+    QCOMPARE(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 500);
+}
+
+void TestMainWindow::textWidthMatchesWidthTable() {
+    Program program;
+    const std::string texts[] = {
+        "",
+        "Datei:",
+        "Gesamtgröße: 41 KB",
+        "äöüÄÖÜß",
+        "A&B",
+        "A&&B",
+        "&",
+        "&&&",
+        "a\tb",
+        "\t\tx",
+        "Tab\tmit Ümlaut\t&&Ende",
+        "/home/anna/homepage/varnholm/bilder/sehr-langer-Dateiname-mit-Umlauten-äöü.gif",
+        "C:\\homepage\\varnholm\\BILDER\\LOGO.GIF",
+        "€ „Anführung“ – ‰",
+        "\xE4\xF6\xFC raw cp1252",
+        "WWWWWWWWWWiiiiiiiiii",
+    };
+    for (const std::string& text : texts)
+        QVERIFY2(program.form().textWidth(text) == analysis::msSansSerifWidth(text), text.c_str());
+
+    // Bold labels draw every character one pixel wider.
+    QCOMPARE(program.control<AutoSizeLabel>("Label56")->width(),
+             analysis::msSansSerifWidth(" 56K:") + 5);
+}
+
+void TestMainWindow::screenshotOfSampleSite() {
+    // Makes the README picture; runs only when asked to, on a real display.
+    const QByteArray out = qgetenv("QUENDAL_SCREENSHOT");
+    if (out.isEmpty())
+        QSKIP("set QUENDAL_SCREENSHOT to a .png path to take the README screenshot");
+    Program program;
+    const QString page = QStringLiteral(QUENDAL_SOURCE_DIR "/examples/site/index.html");
+    Answers answers({typeInDialog(page)});
+    program.press(Qt::Key_F);
+    QCOMPARE(answers.unexpected(), 0);
+    QVERIFY(program.caption("SizeLabel").startsWith(QStringLiteral("Gesamtgröße: ")));
+    QTest::qWait(200);
+    QVERIFY(program.form().grab().save(QString::fromLocal8Bit(out)));
+}
+
+int main(int argc, char** argv) {
+    framework::Application app(argc, argv);
+    TestMainWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_mainwindow.moc"
