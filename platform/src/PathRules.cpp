@@ -212,17 +212,29 @@ std::string expand(std::string_view reference, std::string_view currentDir) {
     }
 
     appendNames(names, rest, isSeparator);
-    std::vector<std::string_view> resolved = resolveDots(names);
-    const bool trailingSeparator = !rest.empty() && isSeparator(rest.back()) && !resolved.empty();
+    const bool trailingSeparator = !rest.empty() && isSeparator(rest.back());
 
-    // Windows drops trailing dots and blanks of the last name.
-    std::string last;
-    if (!resolved.empty() && !trailingSeparator) {
-        std::string_view name = resolved.back();
-        while (!name.empty() && (name.back() == '.' || name.back() == ' '))
+    // Windows drops one trailing dot of each folder name ("..." becomes the
+    // plain name "..", not a step up) and every trailing dot and blank of
+    // the last name.
+    std::vector<std::string_view> resolved;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        std::string_view name = names[i];
+        if (name == ".")
+            continue;
+        if (name == "..") {
+            if (!resolved.empty())
+                resolved.pop_back();
+            continue;
+        }
+        const bool isLast = i + 1 == names.size() && !trailingSeparator;
+        if (isLast) {
+            while (!name.empty() && (name.back() == '.' || name.back() == ' '))
+                name.remove_suffix(1);
+        } else if (name.back() == '.') {
             name.remove_suffix(1);
-        last = name;
-        resolved.pop_back();
+        }
+        resolved.push_back(name);
     }
 
     std::string result = root;
@@ -230,12 +242,11 @@ std::string expand(std::string_view reference, std::string_view currentDir) {
         result += '\\';
         result += name;
     }
-    if (!last.empty()) {
+    if (resolved.empty() || resolved.back().empty() || trailingSeparator) {
+        if (!resolved.empty() && resolved.back().empty())
+            result.pop_back();
         result += '\\';
-        result += last;
     }
-    if (trailingSeparator || (resolved.empty() && last.empty()))
-        result += '\\';
     return result;
 }
 

@@ -1,1 +1,198 @@
-// Filled in with the host file system.
+#include "platform/WindowsFileSystem.h"
+
+#include "platform/FileError.h"
+#include "platform/PathRules.h"
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+namespace platform {
+
+std::wstring toWide(std::string_view utf8) {
+    if (utf8.empty())
+        return {};
+    const int size = static_cast<int>(std::min<std::size_t>(utf8.size(), std::numeric_limits<int>::max()));
+    const int length = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), length);
+    return wide;
+}
+
+std::string toUtf8(std::wstring_view wide) {
+    if (wide.empty())
+        return {};
+    const int size = static_cast<int>(std::min<std::size_t>(wide.size(), std::numeric_limits<int>::max()));
+    const int length = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<std::size_t>(length), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, utf8.data(), length, nullptr, nullptr);
+    return utf8;
+}
+
+namespace {
+
+bool holdsNul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
+
+[[noreturn]] void throwLastError() {
+    throw FileError(static_cast<int>(::GetLastError()));
+}
+
+// The year of a file time in local time, with the time-zone rules of that
+// date; 0 when the time cannot be shown as a date.
+int localYear(const FILETIME& time) {
+    SYSTEMTIME utc{};
+    SYSTEMTIME local{};
+    if (!::FileTimeToSystemTime(&time, &utc) || !::SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local))
+        return 0;
+    return local.wYear;
+}
+
+class FindHandle {
+public:
+    explicit FindHandle(HANDLE handle) noexcept : m_handle(handle) {}
+    FindHandle(const FindHandle&) = delete;
+    FindHandle& operator=(const FindHandle&) = delete;
+    ~FindHandle() {
+        if (m_handle != INVALID_HANDLE_VALUE)
+            ::FindClose(m_handle);
+    }
+    [[nodiscard]] bool valid() const noexcept { return m_handle != INVALID_HANDLE_VALUE; }
+
+private:
+    HANDLE m_handle;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Reader
+
+WindowsFileReader::WindowsFileReader(WindowsFileReader&& other) noexcept
+    : m_handle(std::exchange(other.m_handle, nullptr)) {}
+
+WindowsFileReader& WindowsFileReader::operator=(WindowsFileReader&& other) noexcept {
+    if (this != &other) {
+        if (m_handle != nullptr)
+            ::CloseHandle(m_handle);
+        m_handle = std::exchange(other.m_handle, nullptr);
+    }
+    return *this;
+}
+
+WindowsFileReader::~WindowsFileReader() {
+    if (m_handle != nullptr)
+        ::CloseHandle(m_handle);
+}
+
+std::size_t WindowsFileReader::read(std::span<char> buffer) {
+    if (buffer.empty())
+        return 0;
+    const auto wanted = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), 1U << 30));
+    DWORD got = 0;
+    if (!::ReadFile(m_handle, buffer.data(), wanted, &got, nullptr)) {
+        if (::GetLastError() == ERROR_HANDLE_EOF)
+            return 0;
+        throwLastError();
+    }
+    return got;
+}
+
+// ---------------------------------------------------------------------------
+// File system
+
+std::string WindowsFileSystem::currentDirectory() const {
+    for (;;) {
+        const DWORD needed = ::GetCurrentDirectoryW(0, nullptr);
+        if (needed == 0)
+            throwLastError();
+        std::wstring buffer(needed, L'\0');
+        const DWORD written = ::GetCurrentDirectoryW(needed, buffer.data());
+        if (written == 0)
+            throwLastError();
+        if (written < needed) { // the directory may have changed in between
+            buffer.resize(written);
+            return toUtf8(buffer);
+        }
+    }
+}
+
+void WindowsFileSystem::setCurrentDirectory(std::string_view dir) {
+    if (holdsNul(dir))
+        throw FileError(3);
+    if (!::SetCurrentDirectoryW(toWide(dir).c_str()))
+        throwLastError();
+}
+
+std::string WindowsFileSystem::expandPath(std::string_view reference) const {
+    reference = reference.substr(0, reference.find('\0'));
+    if (reference.empty())
+        return {};
+    const std::wstring wide = toWide(reference);
+    for (;;) {
+        const DWORD needed = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+        if (needed == 0)
+            return std::string(reference);
+        std::wstring buffer(needed, L'\0');
+        const DWORD written = ::GetFullPathNameW(wide.c_str(), needed, buffer.data(), nullptr);
+        if (written == 0)
+            return std::string(reference);
+        if (written < needed) {
+            buffer.resize(written);
+            return toUtf8(buffer);
+        }
+    }
+}
+
+std::optional<FoundEntry> WindowsFileSystem::findFirst(std::string_view fullPath) {
+    if (fullPath.empty() || !withinPathLimit(fullPath))
+        return std::nullopt;
+    const std::wstring wide = toWide(fullPath);
+    if (wide.size() > maxPathLength)
+        return std::nullopt;
+    WIN32_FIND_DATAW data{};
+    const FindHandle search(::FindFirstFileW(wide.c_str(), &data));
+    if (!search.valid())
+        return std::nullopt;
+    FoundEntry entry;
+    entry.name = toUtf8(data.cFileName);
+    entry.isDirectory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    entry.size = static_cast<std::int64_t>((static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+    entry.lastWriteYear = localYear(data.ftLastWriteTime);
+    return entry;
+}
+
+std::unique_ptr<ByteReader> WindowsFileSystem::openForReading(std::string_view path) {
+    if (path.empty())
+        throw FileError(ERROR_FILE_NOT_FOUND);
+    if (holdsNul(path))
+        throw FileError(ERROR_PATH_NOT_FOUND);
+    HANDLE handle = ::CreateFileW(toWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        throwLastError();
+    WindowsFileReader reader(handle);
+    if (::GetFileType(handle) != FILE_TYPE_DISK)
+        throw FileError(ERROR_ACCESS_DENIED);
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (::GetFileInformationByHandle(handle, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        throw FileError(ERROR_ACCESS_DENIED);
+    return std::make_unique<WindowsFileReader>(std::move(reader));
+}
+
+std::unique_ptr<FileSystem> makeHostFileSystem() {
+    return std::make_unique<WindowsFileSystem>();
+}
+
+std::string startFolder() {
+    return "C:\\homepage\\varnholm\\";
+}
+
+} // namespace platform

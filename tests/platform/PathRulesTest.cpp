@@ -14,8 +14,16 @@ struct ExpandCase {
     std::string expected;
 };
 
+// Test names carry the case: show a byte 0 as "\0" so that the name stays one line.
+std::string printable(const std::string& text) {
+    std::string shown;
+    for (char c : text)
+        shown += c == '\0' ? std::string("\\0") : std::string(1, c);
+    return shown;
+}
+
 void PrintTo(const ExpandCase& c, std::ostream* os) {
-    *os << '"' << c.reference << "\" in \"" << c.currentDir << '"';
+    *os << '"' << printable(c.reference) << "\" in \"" << c.currentDir << '"';
 }
 
 class WindowsExpand : public testing::TestWithParam<ExpandCase> {};
@@ -54,10 +62,15 @@ INSTANTIATE_TEST_SUITE_P(
         ExpandCase{".", "C:\\Site\\Sub", "C:\\Site\\Sub"},
         ExpandCase{"..", "C:\\Site", "C:\\"},
         ExpandCase{"A\\\\/B.GIF", "C:\\Site", "C:\\Site\\A\\B.GIF"},
-        ExpandCase{"...\\A.GIF", "C:\\Site", "C:\\Site\\...\\A.GIF"},
+        // a folder name loses one trailing dot: "..." is then a name, no step up
+        ExpandCase{"...\\A.GIF", "C:\\Site", "C:\\Site\\..\\A.GIF"},
+        ExpandCase{"A.\\B.GIF", "C:\\Site", "C:\\Site\\A\\B.GIF"},
+        ExpandCase{"A..\\..\\B.GIF", "C:\\Site", "C:\\Site\\B.GIF"},
+        ExpandCase{"A \\B.GIF", "C:\\Site", "C:\\Site\\A \\B.GIF"},
         // a trailing separator stays; trailing dots and blanks of the name go
         ExpandCase{"SUB\\", "C:\\Site", "C:\\Site\\SUB\\"},
         ExpandCase{"A.GIF. .", "C:\\Site", "C:\\Site\\A.GIF"},
+        ExpandCase{"X\\ .", "C:\\Site", "C:\\Site\\X\\"},
         ExpandCase{"A B.GIF", "C:\\Site", "C:\\Site\\A B.GIF"},
         // names no file, but expands without complaint
         ExpandCase{"HTTP:\\\\WWW.X.DE\\A.GIF", "C:\\Site", "C:\\Site\\HTTP:\\WWW.X.DE\\A.GIF"},

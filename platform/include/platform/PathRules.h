@@ -50,8 +50,9 @@ namespace winpath {
 ///   C (letter case ignored), else to the root of C:; anything else is joined
 ///   to currentDir, keeping currentDir's letter case.
 /// - "." is dropped and ".." removes the folder before it, never going above
-///   the root. Trailing dots and blanks of the last name are dropped, as
-///   Windows does; a trailing separator is kept.
+///   the root. As Windows does, each folder name loses one trailing dot (so
+///   "...\x" names a folder ".." and is no step up), the last name loses all
+///   trailing dots and blanks, and a trailing separator is kept.
 /// - The reference ends at its first byte 0. An empty reference gives "".
 ///
 /// The result is not limited in length; see withinPathLimit().

@@ -1,0 +1,69 @@
+#pragma once
+// The Windows host file system, on the wide Win32 API. Paths are UTF-8 inside
+// the program and UTF-16 at the API boundary. The system does the look-up
+// work itself (case-blind names, wildcards, hidden and system files), so
+// nothing is cached. Error codes are GetLastError() as the system reports it.
+#ifdef _WIN32
+
+#include "platform/FileSystem.h"
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+/// UTF-8 to UTF-16 and back; invalid sequences become U+FFFD.
+[[nodiscard]] std::wstring toWide(std::string_view utf8);
+[[nodiscard]] std::string toUtf8(std::wstring_view wide);
+
+/// An open file handle, read with ReadFile. Move-only; closes in the
+/// destructor.
+class WindowsFileReader final : public ByteReader {
+public:
+    /// Takes ownership of handle (a HANDLE).
+    explicit WindowsFileReader(void* handle) noexcept : m_handle(handle) {}
+    WindowsFileReader(WindowsFileReader&& other) noexcept;
+    WindowsFileReader& operator=(WindowsFileReader&& other) noexcept;
+    WindowsFileReader(const WindowsFileReader&) = delete;
+    WindowsFileReader& operator=(const WindowsFileReader&) = delete;
+    ~WindowsFileReader() override;
+
+    /// Returns 0 at the end (and for an empty buffer). Throws
+    /// FileError(GetLastError()).
+    [[nodiscard]] std::size_t read(std::span<char> buffer) override;
+
+private:
+    void* m_handle;
+};
+
+class WindowsFileSystem final : public FileSystem {
+public:
+    [[nodiscard]] char separator() const noexcept override { return '\\'; }
+
+    /// GetCurrentDirectoryW.
+    [[nodiscard]] std::string currentDirectory() const override;
+
+    /// SetCurrentDirectoryW; throws FileError(GetLastError()), or 3 for a
+    /// name holding a byte 0.
+    void setCurrentDirectory(std::string_view dir) override;
+
+    /// GetFullPathNameW, the system's own expansion (which
+    /// winpath::expand models, and the tests compare them). The reference
+    /// ends at a byte 0; "" and what the system cannot expand come back as
+    /// given. The result is not cut; findFirst refuses more than 259
+    /// characters.
+    [[nodiscard]] std::string expandPath(std::string_view reference) const override;
+
+    /// FindFirstFileW: the entry the system returns first.
+    [[nodiscard]] std::optional<FoundEntry> findFirst(std::string_view fullPath) override;
+
+    /// CreateFileW for reading with FILE_SHARE_READ: while another handle
+    /// may write the file, this fails with 32 (sharing violation), and while
+    /// it is open nobody else can open it for writing. Anything but a disk
+    /// file (a folder, a device, a pipe) gives 5.
+    [[nodiscard]] std::unique_ptr<ByteReader> openForReading(std::string_view path) override;
+};
+
+} // namespace platform
+
+#endif // _WIN32
