@@ -33,7 +33,7 @@ void setYear(const std::string& path, int year) {
     tm.tm_mday = 15;
     tm.tm_hour = 12;
     const std::time_t when = std::mktime(&tm);
-    const utimbuf times{when, when};
+    utimbuf times{when, when};
     ASSERT_EQ(utime(path.c_str(), &times), 0);
 }
 
