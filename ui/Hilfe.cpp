@@ -15,6 +15,7 @@
 #include <QShowEvent>
 #include <QStyleOptionMenuItem>
 #include <QTextCursor>
+#include <QTextDocument>
 
 #include <array>
 #include <string>
@@ -152,8 +153,23 @@ void THelpForm::FormShow()
         throw platform::FileError(0, kLoadFailedText);
 
     QTextEdit& edit = *ui.HelpRichEdit;
-    if (richtext::readRtf(bytes, *edit.document()))
-        edit.setPlainText(richtext::decodePlainText(bytes));
+    // Built apart from the edit, so it is laid out once, not after every run.
+    auto document = std::make_unique<QTextDocument>();
+    document->setDefaultFont(font());
+    document->setUndoRedoEnabled(false);
+    if (!richtext::readRtf(bytes, *document)) {
+        QTextDocument* previous = edit.document();
+        // The edit deletes only the document it made itself.
+        const bool previousIsOurs = previous->parent() == &edit;
+        document->setParent(&edit);
+        edit.setDocument(document.release());
+        if (previousIsOurs)
+            delete previous;
+    } else {
+        QString text = richtext::decodePlainText(bytes);
+        richtext::breakLongRuns(text);
+        edit.setPlainText(text);
+    }
     edit.moveCursor(QTextCursor::Start);
     edit.ensureCursorVisible();
 }

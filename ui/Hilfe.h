@@ -25,9 +25,10 @@ class FileSystem;
 
 class THelpForm : public QDialog {
 public:
-    /// The largest help document that is loaded. A bigger file is reported
-    /// as a failed load, so that a stray huge file cannot stall the program.
-    static constexpr std::size_t kMaxDocumentBytes = 8 * 1024 * 1024;
+    /// The largest help document that is loaded (a real one has some ten
+    /// kilobytes). A bigger file is reported as a failed load and is not read
+    /// beyond this limit, so a stray huge file cannot stall the program.
+    static constexpr std::size_t kMaxDocumentBytes = 4 * 1024 * 1024;
 
     explicit THelpForm(QWidget* parent = nullptr);
     ~THelpForm() override;

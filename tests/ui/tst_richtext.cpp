@@ -54,6 +54,7 @@ private slots:
     void hugeNumbersAreClamped();
     void plainTextDecoding_data();
     void plainTextDecoding();
+    void longRunsAreBroken();
 };
 
 void TestRichText::text_data()
@@ -137,6 +138,12 @@ void TestRichText::text_data()
     QTest::newRow("NUL characters dropped")
         << QByteArray("{\\rtf1 a\\'00\\u0?\0b}", 19) << u"ab"_qs;
     QTest::newRow("empty document") << QByteArray("{\\rtf1}") << QString();
+    const QString zwsp(QChar(0x200B));
+    QTest::newRow("overlong word gets break opportunities")
+        << QByteArray("{\\rtf1 ") + QByteArray(450, 'x') + QByteArray(" ") + QByteArray(200, 'y')
+               + QByteArray("}")
+        << QString(200, 'x') + zwsp + QString(200, 'x') + zwsp + QString(50, 'x') + " "
+               + QString(200, 'y') + zwsp;
 }
 
 void TestRichText::text()
@@ -334,6 +341,28 @@ void TestRichText::plainTextDecoding()
     QFETCH(QString, expected);
     QCOMPARE(richtext::decodePlainText(std::string_view(bytes.constData(), bytes.size())),
              expected);
+}
+
+void TestRichText::longRunsAreBroken()
+{
+    const QString zwsp(QChar(0x200B));
+    const struct {
+        QString text;
+        QString expected;
+    } cases[] = {
+        {QString(), QString()},
+        {QString(199, 'a'), QString(199, 'a')},
+        {QString(200, 'a'), QString(200, 'a') + zwsp},
+        {QString(150, 'a') + " " + QString(150, 'b'), QString(150, 'a') + " " + QString(150, 'b')},
+        {QString(150, 'a') + "\n" + QString(250, 'b'),
+         QString(150, 'a') + "\n" + QString(200, 'b') + zwsp + QString(50, 'b')},
+        {QString(401, 'c'), QString(200, 'c') + zwsp + QString(200, 'c') + zwsp + "c"},
+    };
+    for (const auto& c : cases) {
+        QString text = c.text;
+        richtext::breakLongRuns(text);
+        QCOMPARE(text, c.expected);
+    }
 }
 
 QTEST_MAIN(TestRichText)

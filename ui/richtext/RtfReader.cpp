@@ -402,6 +402,12 @@ private:
         m_pendingProps = props;
         m_pending += QChar(c);
         m_lastWasParagraph = false;
+        if (QChar(c).isSpace()) {
+            m_unbrokenRun = 0;
+        } else if (++m_unbrokenRun == kMaxUnbrokenRun) {
+            m_pending += QChar(0x200B);
+            m_unbrokenRun = 0;
+        }
     }
 
     void paragraph()
@@ -410,6 +416,7 @@ private:
         m_cursor.setBlockFormat(blockFormat(state().para));
         m_cursor.insertBlock();
         m_lastWasParagraph = true;
+        m_unbrokenRun = 0;
     }
 
     void finish()
@@ -487,6 +494,7 @@ private:
     QString m_pending;
     CharProps m_pendingProps;
     bool m_lastWasParagraph = false;
+    int m_unbrokenRun = 0;
 
     std::unordered_map<int, QString> m_fonts;
     int m_defaultFont = -1;

@@ -10,7 +10,10 @@
 //
 // Hostile input is safe: the reader keeps an explicit stack with a depth
 // limit, clamps numbers, clamps \binN to what is left, caps font sizes and
-// table sizes, and runs in time linear in the input.
+// table sizes, and runs in time linear in the input. Like breakLongRuns
+// (TextDecoding.h) it puts a zero-width space into every run of more than
+// kMaxUnbrokenRun characters without white space, so laying the document
+// out stays linear too.
 
 #include <QString>
 

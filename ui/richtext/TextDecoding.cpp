@@ -39,6 +39,29 @@ QString fromCp1252(std::string_view bytes)
     return text;
 }
 
+void breakLongRuns(QString& text)
+{
+    int run = 0;
+    qsizetype since = 0; // first index not yet checked
+    QString result;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i).isSpace()) {
+            run = 0;
+        } else if (++run == kMaxUnbrokenRun) {
+            if (result.isEmpty())
+                result.reserve(text.size() + text.size() / kMaxUnbrokenRun);
+            result.append(QStringView(text).mid(since, i + 1 - since));
+            result.append(QChar(0x200B));
+            since = i + 1;
+            run = 0;
+        }
+    }
+    if (since == 0)
+        return;
+    result.append(QStringView(text).mid(since));
+    text = std::move(result);
+}
+
 QString decodePlainText(std::string_view bytes)
 {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
