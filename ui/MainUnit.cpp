@@ -139,6 +139,8 @@ void TMainForm::placeOpenDialog() {
     if (monitor == nullptr)
         return;
     const QRect area = monitor->geometry();
+    // The placement uses the outer size, which is known once the native window exists.
+    m_openDialog->winId();
     const QSize outer = m_openDialog->frameGeometry().size();
     // Integer division truncates toward zero, also for a dialog larger than the monitor.
     m_openDialog->move(area.x() + (area.width() - outer.width()) / 2,

@@ -15,13 +15,18 @@
 #include "framework/Bevel.h"
 #include "framework/FlatSpeedButton.h"
 #include "framework/StringGrid.h"
+#include "platform/FileError.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTest>
@@ -47,21 +52,31 @@ QString qpath(const fs::path& p) {
 
 // Answers the modal windows that come up, one after another, from inside
 // their exec(). Each answer is used once, in order; a modal window beyond
-// the list is closed and counted as unexpected.
+// the list is closed and counted as unexpected. Only the newest Answers
+// object answers; older ones in the same test fall silent.
 class Answers : public QObject {
 public:
     using Answer = std::function<void(QWidget*)>;
 
     explicit Answers(std::vector<Answer> answers) : m_answers(std::move(answers)) {
+        s_newest = this;
         connect(&m_timer, &QTimer::timeout, this, &Answers::poll);
         m_timer.start(10);
     }
+    ~Answers() override {
+        if (s_newest == this)
+            s_newest = nullptr;
+    }
+    Answers(const Answers&) = delete;
+    Answers& operator=(const Answers&) = delete;
 
     [[nodiscard]] std::size_t used() const { return m_next; }
     [[nodiscard]] int unexpected() const { return m_unexpected; }
 
 private:
     void poll() {
+        if (s_newest != this)
+            return;
         QWidget* modal = QApplication::activeModalWidget();
         if (modal == nullptr || !modal->isVisible()) {
             m_answered = nullptr;
@@ -83,6 +98,7 @@ private:
     int m_unexpected = 0;
     QWidget* m_answered = nullptr;
     QTimer m_timer;
+    static inline Answers* s_newest = nullptr;
 };
 
 struct ErrorBoxSeen {
@@ -110,7 +126,9 @@ Answers::Answer answerErrorBox(ErrorBoxSeen& seen) {
 }
 
 // Types name into the open dialog's file-name field and presses Enter;
-// before that, lets inspect look at the dialog as it opened.
+// before that, lets inspect look at the dialog as it opened. When the field
+// already holds the last page, the user first goes to the new page's folder
+// and types only its file name over the old one.
 Answers::Answer typeInDialog(const QString& name,
                              const std::function<void(QFileDialog*)>& inspect = {}) {
     return [name, inspect](QWidget* w) {
@@ -120,7 +138,16 @@ Answers::Answer typeInDialog(const QString& name,
             inspect(dialog);
         auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         QVERIFY(edit != nullptr);
-        edit->setText(name);
+        QString typed = name;
+        if (!edit->text().isEmpty() && QFileInfo(name).isAbsolute()) {
+            dialog->setDirectory(QFileInfo(name).absolutePath());
+            typed = QFileInfo(name).fileName();
+        }
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, typed);
+        if (edit->completer() != nullptr && edit->completer()->popup()->isVisible())
+            edit->completer()->popup()->hide();
         QTest::keyClick(edit, Qt::Key_Return);
     };
 }
@@ -243,6 +270,7 @@ private slots:
     void tableKeysAndScrollBars();
     void hintsOnlyWhereGiven();
     void textWidthMatchesWidthTable();
+    void exceptionEscapingAnyHandlerShowsOneErrorBox();
     void screenshotOfSampleSite();
 
 private:
@@ -355,7 +383,14 @@ void TestMainWindow::analysisThroughOpenDialogThenCancel() {
     const QString page = qpath(site.pagePath);
 
     QString firstFilter;
+    QPoint dialogAt;
+    QPoint dialogExpectedAt;
     Answers choose({typeInDialog(page, [&](QFileDialog* d) {
+        const QRect screen = program.form().screen()->geometry();
+        const QRect outer = d->frameGeometry();
+        dialogAt = outer.topLeft();
+        dialogExpectedAt = screen.topLeft() + QPoint((screen.width() - outer.width()) / 2,
+                                                     (screen.height() - outer.height()) / 3);
         firstFilter = d->selectedNameFilter();
         d->selectNameFilter(QStringLiteral("Alle Dateien (*)"));
     })});
@@ -363,6 +398,7 @@ void TestMainWindow::analysisThroughOpenDialogThenCancel() {
     QCOMPARE(choose.used(), std::size_t{1});
     QCOMPARE(choose.unexpected(), 0);
     QCOMPARE(firstFilter, QStringLiteral("HTML-Dateien (*.html *.htm)"));
+    QCOMPARE(dialogAt, dialogExpectedAt);
 
     // Rows: page, a.gif once, b.gif found in other letter case, c.js; the
     // missing reference is skipped. Paths are shortened to the column.
@@ -623,6 +659,7 @@ void TestMainWindow::textWidthMatchesWidthTable() {
         "€ „Anführung“ – ‰",
         "\xE4\xF6\xFC raw cp1252",
         "WWWWWWWWWWiiiiiiiiii",
+        "INDEX.HTML TM fi ffl",
     };
     for (const std::string& text : texts)
         QVERIFY2(program.form().textWidth(text) == analysis::msSansSerifWidth(text), text.c_str());
@@ -630,6 +667,21 @@ void TestMainWindow::textWidthMatchesWidthTable() {
     // Bold labels draw every character one pixel wider.
     QCOMPARE(program.control<AutoSizeLabel>("Label56")->width(),
              analysis::msSansSerifWidth(" 56K:") + 5);
+}
+
+void TestMainWindow::exceptionEscapingAnyHandlerShowsOneErrorBox() {
+    // The application's last safety net: a failure escaping an event handler
+    // that no one wrapped ends in the error box, and the program goes on.
+    Program program;
+    ErrorBoxSeen seen;
+    Answers answers({answerErrorBox(seen)});
+    QTimer::singleShot(0, [] { throw platform::FileError(32); });
+    QTRY_COMPARE(answers.used(), std::size_t{1});
+    QCOMPARE(seen.text, QStringLiteral("E/A-Fehler 32."));
+    QCOMPARE(seen.title, QStringLiteral("Varnholm Quendal 1.1"));
+    QTest::qWait(50);
+    QCOMPARE(answers.unexpected(), 0);
+    QVERIFY(program.form().isVisible());
 }
 
 void TestMainWindow::screenshotOfSampleSite() {
