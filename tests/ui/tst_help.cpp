@@ -133,6 +133,7 @@ private slots:
     void cleanup();
 
     void windowAsLaidOut();
+    void shippedHelpDocumentIsRtf();
     void showsTheRtfDocument();
     void notRtfIsShownAsText_data();
     void notRtfIsShownAsText();
@@ -202,6 +203,27 @@ void TestHelp::windowAsLaidOut()
     QCOMPARE(edit->geometry().bottom() + 1, status->geometry().top());
     QVERIFY(edit->geometry().top() >= menu->geometry().bottom());
     form.hide();
+}
+
+void TestHelp::shippedHelpDocumentIsRtf()
+{
+    const QString source = QStringLiteral(QUENDAL_SOURCE_DIR);
+    QFile shipped(source + "/resources/Quendal.rtf");
+    QFile example(source + "/examples/site/Quendal.rtf");
+    QVERIFY(shipped.open(QIODevice::ReadOnly));
+    QVERIFY(example.open(QIODevice::ReadOnly));
+    const QByteArray bytes = shipped.readAll();
+    QCOMPARE(example.readAll(), bytes);
+
+    QVERIFY(QFile::copy(shipped.fileName(), "Quendal.rtf"));
+    THelpForm form;
+    const QString text = showAndRead(form);
+    QVERIFY(text.startsWith("Varnholm Quendal 1.1\n"));
+    for (const char* phrase : {"Gesamtgröße", "35.000 Byte", "Bits = Bytes × 8",
+                               "Sekunden = Bits / Rate", "128.000 Bit/s", "Öffnen", "„Hilfedatei"})
+        QVERIFY2(text.contains(QString::fromUtf8(phrase)), phrase);
+    QVERIFY(text.contains(QStringLiteral("C:\\homepage\\varnholm\\ (")));
+    QVERIFY(!text.contains(QStringLiteral("\\par")));
 }
 
 void TestHelp::showsTheRtfDocument()

@@ -25,6 +25,7 @@ constexpr int kTwipsPerPixel = 15; // 1440 twips per inch at 96 dots per inch
 constexpr std::size_t kMaxTableEntries = 4096;
 constexpr qsizetype kMaxFontNameLength = 256;
 constexpr int kMaxUnicodeSkip = 255;
+constexpr std::size_t kMaxTabStops = 64;
 constexpr std::size_t kMaxControlWordLength = 32;
 
 enum class Destination : std::uint8_t { Text, Skip, FontTable, ColorTable };
@@ -48,6 +49,7 @@ struct ParaProps {
     int firstLine = 0;
     int before = 0;
     int after = 0;
+    std::vector<int> tabs; // twips
 };
 
 struct State {
@@ -62,7 +64,7 @@ enum class Word : std::uint8_t {
     FontSize, Font, DefaultFont, Color, Highlight, Red, Green, Blue,
     AlignLeft, AlignRight, AlignCenter, AlignJustify,
     LeftIndent, RightIndent, FirstIndent, SpaceBefore, SpaceAfter,
-    Unicode, UnicodeSkip, Bin, FontTable, ColorTable, SkipDestination, FieldResult,
+    TabStop, Unicode, UnicodeSkip, Bin, FontTable, ColorTable, SkipDestination, FieldResult,
     Character,
 };
 
@@ -86,7 +88,7 @@ const std::unordered_map<std::string_view, WordInfo>& words()
         {"ql", {Word::AlignLeft}}, {"qr", {Word::AlignRight}},
         {"qc", {Word::AlignCenter}}, {"qj", {Word::AlignJustify}},
         {"li", {Word::LeftIndent}}, {"ri", {Word::RightIndent}}, {"fi", {Word::FirstIndent}},
-        {"sb", {Word::SpaceBefore}}, {"sa", {Word::SpaceAfter}},
+        {"sb", {Word::SpaceBefore}}, {"sa", {Word::SpaceAfter}}, {"tx", {Word::TabStop}},
         {"u", {Word::Unicode}}, {"uc", {Word::UnicodeSkip}}, {"bin", {Word::Bin}},
         {"fonttbl", {Word::FontTable}}, {"colortbl", {Word::ColorTable}},
         {"fldrslt", {Word::FieldResult}},
@@ -347,6 +349,10 @@ private:
         case Word::FirstIndent: s.para.firstLine = clampTwips(value, -kMaxTwips); break;
         case Word::SpaceBefore: s.para.before = clampTwips(value, 0); break;
         case Word::SpaceAfter: s.para.after = clampTwips(value, 0); break;
+        case Word::TabStop:
+            if (s.para.tabs.size() < kMaxTabStops)
+                s.para.tabs.push_back(clampTwips(value, 0));
+            break;
         case Word::Unicode: unicode(value); break;
         case Word::UnicodeSkip: s.unicodeSkip = std::clamp(value, 0, kMaxUnicodeSkip); break;
         default: break;
@@ -466,6 +472,13 @@ private:
         format.setTextIndent(static_cast<double>(para.firstLine) / kTwipsPerPixel);
         format.setTopMargin(static_cast<double>(para.before) / kTwipsPerPixel);
         format.setBottomMargin(static_cast<double>(para.after) / kTwipsPerPixel);
+        if (!para.tabs.empty()) {
+            QList<QTextOption::Tab> tabs;
+            for (const int twips : para.tabs)
+                tabs.append(QTextOption::Tab(static_cast<double>(twips) / kTwipsPerPixel,
+                                             QTextOption::LeftTab));
+            format.setTabPositions(tabs);
+        }
         return format;
     }
 

@@ -4,9 +4,10 @@
 // files use: groups, control words and symbols, \'hh in Windows-1252, \uN with
 // \ucN, \par \line \tab, \b \i \ul \ulnone \strike, \plain, \pard, \fs, the
 // font and colour tables with \fN and \cfN, \highlightN, alignment (\ql \qr
-// \qc \qj), indents and spacing (\li \ri \fi \sb \sa, in twips), fields (the
-// \fldrslt text is kept) and \binN. Destinations it does not render
-// (\*-groups, stylesheet, info, pictures, objects, headers, ...) are skipped.
+// \qc \qj), indents, spacing and tab stops (\li \ri \fi \sb \sa \tx, in
+// twips), fields (the \fldrslt text is kept) and \binN. Destinations it does
+// not render (\*-groups, stylesheet, info, pictures, objects, headers, ...)
+// are skipped.
 //
 // Hostile input is safe: the reader keeps an explicit stack with a depth
 // limit, clamps numbers, clamps \binN to what is left, caps font sizes and
