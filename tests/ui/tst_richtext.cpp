@@ -252,7 +252,7 @@ void TestRichText::paragraphFormats()
     QTextDocument document;
     const std::string rtf =
         "{\\rtf1 \\qc mitte\\par \\qr rechts\\par \\qj block\\par"
-        " \\pard\\li720\\ri300\\fi-360\\sb120\\sa60\\tx720\\tx1440 einzug\\par \\pard links\\par"
+        " \\pard\\li720\\ri300\\fi-360\\sb120\\sa60\\tx360\\tx1440 einzug\\par \\pard links\\par"
         " {\\qc gruppe\\par}danach}";
     QVERIFY(!richtext::readRtf(rtf, document));
 
@@ -266,7 +266,8 @@ void TestRichText::paragraphFormats()
     QCOMPARE(indented.topMargin(), 8.0);
     QCOMPARE(indented.bottomMargin(), 4.0);
     QCOMPARE(indented.tabPositions().size(), 2);
-    QCOMPARE(indented.tabPositions().at(1).position, 96.0);
+    QCOMPARE(indented.tabPositions().at(0).position, 24.0); // the hanging indent's own stop
+    QCOMPARE(indented.tabPositions().at(1).position, 72.0);
     QCOMPARE(blockWith(document, "links").alignment(), Qt::AlignLeft);
     QCOMPARE(blockWith(document, "links").leftMargin(), 0.0);
     QVERIFY(blockWith(document, "links").tabPositions().isEmpty());

@@ -472,13 +472,26 @@ private:
         format.setTextIndent(static_cast<double>(para.firstLine) / kTwipsPerPixel);
         format.setTopMargin(static_cast<double>(para.before) / kTwipsPerPixel);
         format.setBottomMargin(static_cast<double>(para.after) / kTwipsPerPixel);
-        if (!para.tabs.empty()) {
-            QList<QTextOption::Tab> tabs;
-            for (const int twips : para.tabs)
-                tabs.append(QTextOption::Tab(static_cast<double>(twips) / kTwipsPerPixel,
-                                             QTextOption::LeftTab));
-            format.setTabPositions(tabs);
+        // RTF measures tab stops from the page margin, Qt from where the line
+        // starts; tabs matter on first lines (numbers, bullets, key lists),
+        // so measure from the first line. A hanging indent has an implicit
+        // stop at the indent, as in Word.
+        const int origin = para.left + para.firstLine;
+        int lastStop = origin;
+        QList<QTextOption::Tab> tabs;
+        const auto addStop = [&](int twips) {
+            tabs.append(QTextOption::Tab(static_cast<double>(twips - origin) / kTwipsPerPixel,
+                                         QTextOption::LeftTab));
+            lastStop = twips;
+        };
+        if (para.firstLine < 0 && para.left > 0)
+            addStop(para.left);
+        for (const int twips : para.tabs) {
+            if (twips > lastStop)
+                addStop(twips);
         }
+        if (!tabs.isEmpty())
+            format.setTabPositions(tabs);
         return format;
     }
 
