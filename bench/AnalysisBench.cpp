@@ -90,8 +90,7 @@ BENCHMARK(BM_CheckTextOutput)->Arg(100000)->Unit(benchmark::kMillisecond);
 void BM_ShortenPath(benchmark::State& state) {
     const std::string path = "/home/autor/homepage/varnholm/unterseiten/kapitel/BILDER/LOGO.GIF";
     for (auto _ : state)
-        benchmark::DoNotOptimize(
-            analysis::shortenPath(path, 211, '/', analysis::msSansSerifWidth));
+        benchmark::DoNotOptimize(analysis::shortenPath(path, 211, '/', analysis::msSansSerifWidth));
 }
 BENCHMARK(BM_ShortenPath);
 

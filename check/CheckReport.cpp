@@ -81,8 +81,8 @@ std::string folderOf(const std::string& fullPath, char separator) {
     if (last == std::string::npos)
         return fullPath;
     // Keep the separator of a root ("/", "C:\") so it still names a folder.
-    const bool root = fullPath.find(separator) == last &&
-                      (last == 0 || (last == 2 && fullPath[1] == ':'));
+    const bool root =
+        fullPath.find(separator) == last && (last == 0 || (last == 2 && fullPath[1] == ':'));
     return fullPath.substr(0, root ? last + 1 : last);
 }
 
@@ -253,13 +253,27 @@ void appendJsonString(std::string& out, std::string_view text) {
             continue;
         }
         switch (byte) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
         default:
             if (byte < 0x20 || byte == 0x7F)
                 appendUnicodeEscape(out, byte);

@@ -37,10 +37,10 @@ struct PageResult {
     std::string fileNameLabel; ///< "Datei: " and the full path
     std::vector<ListedFile> files;
     std::int64_t totalBytes = 0;
-    std::string totalText;     ///< the size text of totalBytes
-    std::string sizeLabel;     ///< "Gesamtgröße: " and totalText
+    std::string totalText; ///< the size text of totalBytes
+    std::string sizeLabel; ///< "Gesamtgröße: " and totalText
     bool overBudget = false;
-    std::string verdict;       ///< "Datei größer als 35 KB!" or "Dateigröße ist OK!"
+    std::string verdict; ///< "Datei größer als 35 KB!" or "Dateigröße ist OK!"
     std::vector<RateLine> rates;
 };
 

@@ -79,7 +79,9 @@ ProcessResult runCheck(const std::vector<std::string>& args, const fs::path& cwd
     return result;
 }
 
-std::string folderOf(const fs::path& page) { return page.parent_path().string(); }
+std::string folderOf(const fs::path& page) {
+    return page.parent_path().string();
+}
 
 // The window's own analysis of a page, written out line by line from its
 // cells and captions: what a user reads after choosing that page first.
@@ -124,14 +126,13 @@ protected:
         m_dir.write("site/bilder/logo.gif", std::string(1500, 'g'));
         m_dir.write("site/js/app.js", std::string(300, 'j'));
         m_dir.write("site/unterseiten/kapitel/rahmen.html", std::string(2000, 'h'));
-        return m_dir.write("site/index.html",
-                           "<html>\r\n<body>\r\n"
-                           "<img src=\"bilder/logo.gif\" alt=\"Logo\">\r\n"
-                           "<IMG SRC=\"Bilder/Logo.GIF\">\r\n"
-                           "<script src=\"js/app.js\"></script>\r\n"
-                           "<img src=\"fehlt.gif\">\r\n"
-                           "<frame src=\"unterseiten/kapitel/rahmen.html\">\r\n"
-                           "</body>\r\n</html>\r\n");
+        return m_dir.write("site/index.html", "<html>\r\n<body>\r\n"
+                                              "<img src=\"bilder/logo.gif\" alt=\"Logo\">\r\n"
+                                              "<IMG SRC=\"Bilder/Logo.GIF\">\r\n"
+                                              "<script src=\"js/app.js\"></script>\r\n"
+                                              "<img src=\"fehlt.gif\">\r\n"
+                                              "<frame src=\"unterseiten/kapitel/rahmen.html\">\r\n"
+                                              "</body>\r\n</html>\r\n");
     }
 
     // A page that references one file, totalBytes in all.
@@ -203,8 +204,7 @@ TEST_F(CheckTest, EachPageIsAFirstAnalysisInItsOwnFolder) {
     m_dir.write(folder + "/bild.gif", std::string(5000, 'b'));
     const fs::path second = m_dir.write(folder + "/seite.html", "<img src=\"bild.gif\">\r\n");
 
-    const ProcessResult run =
-        runCheck({"a/seite.html", folder + "/seite.html"}, m_dir.path());
+    const ProcessResult run = runCheck({"a/seite.html", folder + "/seite.html"}, m_dir.path());
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, windowText(first) + "\n" + windowText(second));
     EXPECT_EQ(lines(run.out).size(), (1u + 8u + 8u) + 1u + (1u + 2u + 8u));
@@ -268,8 +268,9 @@ TEST_F(CheckTest, FullPathsDoNotUndoTheDuplicateRule) {
     const std::string second = "zweiterSehrLangerOrdnernameFuerBilder";
     m_dir.write(first + "/x.gif", std::string(2000, 'x'));
     m_dir.write(second + "/x.gif", std::string(2001, 'y'));
-    const fs::path page = m_dir.write(
-        "doppelt.html", "<img src=\"" + first + "/x.gif\">\r\n<img src=\"" + second + "/x.gif\">\r\n");
+    const fs::path page =
+        m_dir.write("doppelt.html",
+                    "<img src=\"" + first + "/x.gif\">\r\n<img src=\"" + second + "/x.gif\">\r\n");
 
     const auto window = lines(windowText(page));
     ASSERT_EQ(window.size(), 1u + 2u + 8u) << "the two files must collapse into one row";
@@ -277,8 +278,8 @@ TEST_F(CheckTest, FullPathsDoNotUndoTheDuplicateRule) {
     const ProcessResult run = runCheck({"--full-paths", page.string()});
     const auto got = lines(run.out);
     ASSERT_EQ(got.size(), window.size());
-    EXPECT_EQ(got[2], (m_dir.path() / ("ERSTERSEHRLANGERORDNERNAMEFUERBILDER/X.GIF")).string() +
-                          "\t1 KB");
+    EXPECT_EQ(got[2],
+              (m_dir.path() / ("ERSTERSEHRLANGERORDNERNAMEFUERBILDER/X.GIF")).string() + "\t1 KB");
     EXPECT_EQ(got[3], window[3]);
 }
 
@@ -297,11 +298,15 @@ TEST_F(CheckTest, JsonCarriesTheSameFacts) {
     const std::string dir = m_dir.path().string();
     const std::string expected =
         "{\"pages\": [\n"
-        "  {\"page\": \"" + page.string() + "\",\n"
+        "  {\"page\": \"" +
+        page.string() +
+        "\",\n"
         "   \"files\": [\n"
-        "     {\"path\": \"" + page.string() + "\", \"displayPath\": \"" + pageDisplay +
+        "     {\"path\": \"" +
+        page.string() + "\", \"displayPath\": \"" + pageDisplay +
         "\", \"bytes\": 19, \"sizeText\": \"19 Byte\"},\n"
-        "     {\"path\": \"" + dir + "/A.GIF\", \"displayPath\": \"" + gifDisplay +
+        "     {\"path\": \"" +
+        dir + "/A.GIF\", \"displayPath\": \"" + gifDisplay +
         "\", \"bytes\": 4181, \"sizeText\": \"4 KB\"}],\n"
         "   \"totalBytes\": 4200, \"totalText\": \"4 KB\", \"overBudget\": false, "
         "\"verdict\": \"Dateigröße ist OK!\",\n"
@@ -318,12 +323,33 @@ TEST_F(CheckTest, JsonCarriesTheSameFacts) {
         "\"text\": \"0.5\", \"label\": \" 64K: 0.5 sec\"},\n"
         "     {\"prefix\": \" 128K: \", \"bitsPerSecond\": 128000, \"seconds\": 0.2625, "
         "\"text\": \"0.3\", \"label\": \" 128K: 0.3 sec\"}]},\n"
-        "  {\"page\": \"" + missing + "\", \"error\": \"Datei nicht gefunden.\"}\n"
+        "  {\"page\": \"" +
+        missing +
+        "\", \"error\": \"Datei nicht gefunden.\"}\n"
         "]}\n";
     EXPECT_EQ(run.out, expected);
     // The displayed lines of the window agree with the texts in the document.
     EXPECT_EQ(window[3], "Gesamtgröße: 4 KB");
     EXPECT_EQ(window[5], "14,4K: 2.3 sec");
+}
+
+TEST_F(CheckTest, NamesThatAreNotUtf8) {
+    // A page written in Windows-1252 names a file whose name on disk holds
+    // the same byte: text output passes the bytes on, JSON escapes them.
+    m_dir.write("\xe4rger.gif", "12345");
+    const fs::path page = m_dir.write("latin.html", "<img src=\"\xe4rger.gif\">\r\n");
+    const std::string picture = (m_dir.path() / "\xe4RGER.GIF").string();
+
+    const ProcessResult text = runCheck({"--full-paths", page.string()});
+    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find("\n" + picture + "\t5 Byte\n"), std::string::npos) << text.out;
+
+    const ProcessResult json = runCheck({"--json", page.string()});
+    EXPECT_EQ(json.status, 0) << json.err;
+    EXPECT_NE(json.out.find("\"path\": \"" + m_dir.path().string() + "/\\u00e4RGER.GIF\""),
+              std::string::npos)
+        << json.out;
+    EXPECT_EQ(json.out.find('\xe4'), std::string::npos);
 }
 
 TEST(CheckJsonString, EscapesWhatJsonRequiresAndKeepsValidUtf8) {
@@ -335,13 +361,18 @@ TEST(CheckJsonString, EscapesWhatJsonRequiresAndKeepsValidUtf8) {
         {"a\"b\\c", "\"a\\\"b\\\\c\""},
         {std::string("\x01\n\r\t\b\f\x1f\x7f", 8), "\"\\u0001\\n\\r\\t\\b\\f\\u001f\\u007f\""},
         {std::string("nul\0x", 5), "\"nul\\u0000x\""},
-        {"Gr\xc3\xb6\xc3\x9f" "e \xe2\x82\xac \xf0\x9f\x98\x80", "\"Gr\xc3\xb6\xc3\x9f" "e \xe2\x82\xac \xf0\x9f\x98\x80\""},
+        {"Gr\xc3\xb6\xc3\x9f"
+         "e \xe2\x82\xac \xf0\x9f\x98\x80",
+         "\"Gr\xc3\xb6\xc3\x9f"
+         "e \xe2\x82\xac \xf0\x9f\x98\x80\""},
         // Bytes outside valid UTF-8 are read as Windows-1252.
-        {"\xe4" "rger", "\"\\u00e4rger\""},
+        {"\xe4"
+         "rger",
+         "\"\\u00e4rger\""},
         {"\x80\x81\x9f\xa0\xff", "\"\\u20ac\\u0081\\u0178\\u00a0\\u00ff\""},
-        {"\xc0\xaf", "\"\\u00c0\\u00af\""},             // overlong "/"
-        {"\xe2\x82", "\"\\u00e2\\u201a\""},             // cut-off sequence
-        {"\xed\xa0\x80", "\"\\u00ed\\u00a0\\u20ac\""},  // surrogate
+        {"\xc0\xaf", "\"\\u00c0\\u00af\""},                       // overlong "/"
+        {"\xe2\x82", "\"\\u00e2\\u201a\""},                       // cut-off sequence
+        {"\xed\xa0\x80", "\"\\u00ed\\u00a0\\u20ac\""},            // surrogate
         {"\xf4\x90\x80\x80", "\"\\u00f4\\u0090\\u20ac\\u20ac\""}, // above U+10FFFF
     };
     for (const auto& c : cases) {
@@ -372,8 +403,8 @@ TEST(CheckUsage, WrongCallsExitWithTwoAndAGermanMessage) {
 TEST(CheckUsage, HelpExplainsOptionsAndExitStatus) {
     const ProcessResult run = runCheck({"--help"});
     EXPECT_EQ(run.status, 0);
-    for (const char* needle : {"Aufruf: quendal-check", "--json", "--full-paths", "Rückgabewert",
-                               "35.000 Byte"})
+    for (const char* needle :
+         {"Aufruf: quendal-check", "--json", "--full-paths", "Rückgabewert", "35.000 Byte"})
         EXPECT_NE(run.out.find(needle), std::string::npos) << needle;
 }
 
