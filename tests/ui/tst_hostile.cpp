@@ -1,0 +1,359 @@
+// Hostile input through the real windows: help documents that are noise,
+// huge or absurdly nested, and pages that end in the error box of the main
+// window. Nothing may crash or hang, and each failure must show its text.
+
+#include "Hilfe.h"
+#include "MainUnit.h"
+
+#include "framework/Application.h"
+#include "framework/AutoSizeLabel.h"
+#include "platform/FailingReader.h"
+#include "richtext/RtfReader.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <sys/stat.h>
+
+#include <functional>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace {
+
+// Calls each step with the next modal window that comes up, while the code
+// under test waits in exec(). A step that never comes, or a window that stays
+// up for good, is closed after half a minute and makes done() false.
+class ModalScript {
+public:
+    using Step = std::function<void(QWidget*)>;
+
+    explicit ModalScript(std::vector<Step> steps) : m_steps(std::move(steps))
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { poll(); });
+        m_timer.start();
+    }
+    bool done() const { return m_next == m_steps.size() && !m_stuck; }
+
+private:
+    void poll()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal != m_last && modal->isVisible() && m_next < m_steps.size()) {
+            m_last = modal;
+            m_tries = 0;
+            m_steps[m_next++](modal);
+        } else if ((modal || m_next < m_steps.size()) && ++m_tries > 3000) {
+            m_stuck = true;
+            m_tries = 0;
+            if (modal)
+                modal->close();
+        }
+    }
+
+    std::vector<Step> m_steps;
+    std::size_t m_next = 0;
+    QWidget* m_last = nullptr;
+    int m_tries = 0;
+    bool m_stuck = false;
+    QTimer m_timer;
+};
+
+struct ErrorBoxSeen {
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+};
+
+ModalScript::Step answerErrorBox(ErrorBoxSeen& seen)
+{
+    return [&seen](QWidget* window) {
+        if (auto* box = qobject_cast<QMessageBox*>(window)) {
+            seen = {box->windowTitle(), box->text(), box->icon()};
+            box->button(QMessageBox::Ok)->click();
+        } else {
+            window->close();
+        }
+    };
+}
+
+ModalScript::Step choose(const QString& path)
+{
+    return [path](QWidget* window) {
+        auto* dialog = qobject_cast<QFileDialog*>(window);
+        if (!dialog) {
+            window->close();
+            return;
+        }
+        // As a user would: go to the folder, type the name, press Enter.
+        dialog->setDirectory(QFileInfo(path).absolutePath());
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(edit != nullptr);
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, QFileInfo(path).fileName());
+        if (edit->completer() != nullptr && edit->completer()->popup()->isVisible())
+            edit->completer()->popup()->hide();
+        QTest::keyClick(edit, Qt::Key_Return);
+    };
+}
+
+QByteArray noise(qsizetype size, unsigned seed)
+{
+    std::mt19937 random(seed);
+    QByteArray bytes(size, '\0');
+    for (char& b : bytes)
+        b = static_cast<char>(random() & 0xff);
+    return bytes;
+}
+
+void writeFile(const QString& name, const QByteArray& bytes)
+{
+    QFile file(name);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// The help window's text after one showing; an error box, if one comes, is
+// answered into `error`.
+QString showHelp(THelpForm& form, ErrorBoxSeen* error = nullptr)
+{
+    QString text;
+    std::vector<ModalScript::Step> steps;
+    if (error)
+        steps.push_back(answerErrorBox(*error));
+    steps.push_back([&](QWidget* window) {
+        text = form.findChild<QTextEdit*>(QStringLiteral("HelpRichEdit"))->toPlainText();
+        window->close();
+    });
+    ModalScript script(std::move(steps));
+    form.exec();
+    if (!script.done())
+        return QStringLiteral("<no window>");
+    return text;
+}
+
+QStringList labelTexts(const QWidget& form)
+{
+    QStringList texts;
+    for (const char* name : {"SizeLabel", "Label14", "Label28", "Label33", "Label56", "Label64", "Label128"})
+        texts << form.findChild<framework::AutoSizeLabel*>(QString::fromLatin1(name))->caption();
+    for (const char* name : {"HinweisLabel", "OKLabel"})
+        texts << (form.findChild<QWidget*>(QString::fromLatin1(name))->isVisibleTo(&form) ? "shown" : "hidden");
+    return texts;
+}
+
+} // namespace
+
+class TestHostile : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void rtfReaderSurvives_data();
+    void rtfReaderSurvives();
+    void hostileHelpDocuments();
+    void missingPageEndsInTheErrorBox();
+    void readErrorEndsInTheErrorBox();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_previousDir;
+};
+
+void TestHostile::initTestCase()
+{
+    framework::setUpApplication(*qApp);
+}
+
+void TestHostile::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    // The main window makes HOME's start folder current; give it one.
+    qputenv("HOME", m_dir->path().toLocal8Bit());
+    QVERIFY(QDir(m_dir->path()).mkpath("homepage/varnholm"));
+    m_previousDir = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+}
+
+void TestHostile::cleanup()
+{
+    QDir::setCurrent(m_previousDir);
+    m_dir.reset();
+}
+
+void TestHostile::rtfReaderSurvives_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("readable");
+
+    constexpr int kDeep = 100000;
+    QTest::newRow("noise") << noise(1 << 20, 1) << false;
+    // Braces taken out, so the groups balance and the noise must be read as text.
+    QTest::newRow("noise after the header")
+        << QByteArray("{\\rtf1 ") + noise(1 << 20, 2).replace('{', ' ').replace('}', ' ') + "}" << true;
+    QTest::newRow("100,000 groups deep")
+        << QByteArray("{\\rtf1 ") + QByteArray(kDeep, '{') + "x" + QByteArray(kDeep, '}') + "}" << false;
+    QTest::newRow("100,000 groups opened, never closed")
+        << QByteArray("{\\rtf1 ") + QByteArray(kDeep, '{') << false;
+    QTest::newRow("100,000 groups deep inside a skipped group")
+        << QByteArray("{\\rtf1 {\\*\\x ") + QByteArray(kDeep, '{') + QByteArray(kDeep, '}') + "}ok}" << false;
+    QTest::newRow("\\bin larger than the file")
+        << QByteArray("{\\rtf1 a\\bin999999999999999999999 xyz}") << false;
+    QTest::newRow("control words and numbers without end")
+        << QByteArray("{\\rtf1 \\") + QByteArray(1 << 20, 'a') + "-" + QByteArray(1 << 20, '9') + "}" << true;
+
+    // 100 MB: a document whose bulk sits in destinations that are skipped.
+    QByteArray big("{\\rtf1 Anfang");
+    const QByteArray chunk = "{\\*\\unbekannt " + QByteArray(1000, 'z') + "}{\\info{\\title t}}\\'e4";
+    while (big.size() < 100 * 1024 * 1024)
+        big += chunk;
+    big += " Ende}";
+    QTest::newRow("100 MB") << big << true;
+}
+
+void TestHostile::rtfReaderSurvives()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, readable);
+    QTextDocument document;
+    const auto error = richtext::readRtf(std::string_view(bytes.constData(), size_t(bytes.size())), document);
+    QCOMPARE(!error.has_value(), readable);
+    // Whatever was read, the document is whole and can be shown.
+    (void)document.toPlainText();
+    if (QByteArray(QTest::currentDataTag()) == "100 MB") {
+        const QString text = document.toPlainText();
+        QVERIFY(text.startsWith("Anfang"));
+        QVERIFY(text.endsWith(QString::fromUtf8("ä Ende")));
+        QVERIFY(!text.contains('z'));
+    }
+}
+
+// The same hostile documents as the help window's Quendal.rtf: each ends in
+// the text it can show or in the error box, and the window still opens.
+void TestHostile::hostileHelpDocuments()
+{
+    THelpForm form;
+
+    // Deep nesting is refused as RTF and shown as plain text.
+    const QByteArray deep = QByteArray("{\\rtf1 ") + QByteArray(100000, '{') + "tief" + QByteArray(100000, '}') + "}";
+    writeFile("Quendal.rtf", deep);
+    // The window may add invisible break opportunities to overlong words.
+    const QString shown = showHelp(form).remove(QChar(0x200B));
+    QCOMPARE(shown, QString::fromLatin1(deep));
+
+    // Binary noise, not RTF: shown as text, without a box.
+    writeFile("Quendal.rtf", noise(1 << 20, 3));
+    QVERIFY(!showHelp(form).isEmpty());
+
+    // 100 MB: refused with the error box; the window keeps what it showed.
+    writeFile("Quendal.rtf", "{\\rtf1 vorher}");
+    QCOMPARE(showHelp(form), QString("vorher"));
+    {
+        QFile file("Quendal.rtf");
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.resize(100 * 1024 * 1024)); // sparse: costs no disk
+    }
+    ErrorBoxSeen error;
+    QCOMPARE(showHelp(form, &error), QString("vorher"));
+    QCOMPARE(error.title, QString("Varnholm Quendal 1.1"));
+    QCOMPARE(error.text, QString::fromUtf8("Das Laden des Streams ist mißlungen."));
+    QCOMPARE(error.icon, QMessageBox::Critical);
+
+    // A pipe named like the document would block a reader: refused at once.
+    QVERIFY(QFile::remove("Quendal.rtf"));
+    QCOMPARE(::mkfifo("Quendal.rtf", 0644), 0);
+    ErrorBoxSeen pipeError;
+    QCOMPARE(showHelp(form, &pipeError), QString("vorher"));
+    QCOMPARE(pipeError.text, QString::fromUtf8("Datei Quendal.rtf kann nicht geöffnet werden."));
+}
+
+// A typed name of a page that does not exist: the open dialog takes it, and
+// opening it ends in the error box with the table reset to one empty row.
+void TestHostile::missingPageEndsInTheErrorBox()
+{
+    TMainForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    writeFile("gut.htm", "<img src=\"a.gif\">\r\n");
+    writeFile("A.GIF", QByteArray(40000, 'a'));
+    {
+        ModalScript script({choose(QDir::current().absoluteFilePath("gut.htm"))});
+        form.OpenButtonClick();
+        QVERIFY(script.done());
+    }
+    QCOMPARE(form.rowCount(), std::size_t{3});
+    const QStringList before = labelTexts(form);
+    QVERIFY(before.contains("shown")); // the red verdict of 40,000 bytes and more
+
+    const QString missing = QDir::current().absoluteFilePath("fehlt.htm");
+    ErrorBoxSeen error;
+    {
+        ModalScript script({choose(missing), answerErrorBox(error)});
+        form.OpenButtonClick();
+        QVERIFY(script.done());
+    }
+    QCOMPARE(error.title, QString("Varnholm Quendal 1.1"));
+    QCOMPARE(error.text, QString("Datei nicht gefunden."));
+    QCOMPARE(error.icon, QMessageBox::Critical);
+    QCOMPARE(form.rowCount(), std::size_t{2});
+    QCOMPARE(form.cell(0, 1), std::string());
+    QCOMPARE(form.cell(1, 1), std::string());
+    QCOMPARE(form.findChild<framework::AutoSizeLabel*>("FileNameLabel")->caption(), "Datei: " + missing);
+    QCOMPARE(labelTexts(form), before);
+}
+
+void TestHostile::readErrorEndsInTheErrorBox()
+{
+    auto failing = std::make_unique<platform::FailingFileSystem>(platform::makeHostFileSystem());
+    platform::FailingFileSystem& faults = *failing;
+    TMainForm form(std::move(failing));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    writeFile("A.GIF", "aaa");
+    const QByteArray body = "<img src=\"a.gif\">\r\n<img src=\"a.gif\">\r\n";
+    writeFile("seite.htm", body + QByteArray(5000, '-'));
+    const QString page = QDir::current().absoluteFilePath("seite.htm");
+    {
+        ModalScript script({choose(page)});
+        form.OpenButtonClick();
+        QVERIFY(script.done());
+    }
+    const QStringList before = labelTexts(form);
+
+    faults.failReadsAfter(std::uint64_t(body.size()), 1117);
+    ErrorBoxSeen error;
+    {
+        ModalScript script({choose(page), answerErrorBox(error)});
+        form.OpenButtonClick();
+        QVERIFY(script.done());
+    }
+    QCOMPARE(error.text, QString("E/A-Fehler 1117."));
+    // The page, A.GIF, and the empty row its duplicate left behind.
+    QCOMPARE(form.rowCount(), std::size_t{4});
+    QVERIFY(QString::fromStdString(form.cell(0, 2)).endsWith("A.GIF"));
+    QCOMPARE(form.cell(0, 3), std::string());
+    QCOMPARE(labelTexts(form), before);
+}
+
+QTEST_MAIN(TestHostile)
+#include "tst_hostile.moc"
