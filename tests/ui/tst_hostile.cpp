@@ -171,7 +171,7 @@ private slots:
     void rtfReaderSurvives_data();
     void rtfReaderSurvives();
     void hostileHelpDocuments();
-    void missingPageEndsInTheErrorBox();
+    void pageThatCannotBeOpenedEndsInTheErrorBox();
     void readErrorEndsInTheErrorBox();
 
 private:
@@ -287,9 +287,9 @@ void TestHostile::hostileHelpDocuments()
     QCOMPARE(pipeError.text, QString::fromUtf8("Datei Quendal.rtf kann nicht geöffnet werden."));
 }
 
-// A typed name of a page that does not exist: the open dialog takes it, and
-// opening it ends in the error box with the table reset to one empty row.
-void TestHostile::missingPageEndsInTheErrorBox()
+// Typed names of pages that cannot be opened: one that does not exist, and a
+// named pipe. Each ends in the error box; the results stay as they were.
+void TestHostile::pageThatCannotBeOpenedEndsInTheErrorBox()
 {
     TMainForm form;
     form.show();
@@ -319,6 +319,21 @@ void TestHostile::missingPageEndsInTheErrorBox()
     QCOMPARE(form.cell(0, 1), std::string());
     QCOMPARE(form.cell(1, 1), std::string());
     QCOMPARE(form.findChild<framework::AutoSizeLabel*>("FileNameLabel")->caption(), "Datei: " + missing);
+    QCOMPARE(labelTexts(form), before);
+
+    // A named pipe typed as the page: refused at once instead of waiting for a writer.
+    const QString pipe = QDir::current().absoluteFilePath("rohr.htm");
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    ErrorBoxSeen pipeError;
+    {
+        ModalScript script({choose(pipe), answerErrorBox(pipeError)});
+        form.OpenButtonClick();
+        QVERIFY(script.done());
+    }
+    QCOMPARE(pipeError.text, QString("Dateizugriff verweigert."));
+    QCOMPARE(form.rowCount(), std::size_t{2});
+    QVERIFY(QString::fromStdString(form.cell(0, 1)).endsWith("rohr.htm"));
+    QCOMPARE(form.cell(1, 1), std::string("0 Byte"));
     QCOMPARE(labelTexts(form), before);
 }
 
