@@ -34,8 +34,7 @@ std::unique_ptr<platform::FileSystem> orHostFileSystem(std::unique_ptr<platform:
 TMainForm::TMainForm(std::unique_ptr<platform::FileSystem> fs, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      m_fs(orHostFileSystem(std::move(fs))),
-      m_scan(*this, *m_fs, TotalSize, NextRow) {
+      m_fs(orHostFileSystem(std::move(fs))), m_scan(*this, *m_fs, TotalSize, NextRow) {
     ui.setupUi(this);
     setFixedSize(size());
     move(207, 118);
@@ -170,7 +169,8 @@ std::optional<std::string> TMainForm::runOpenDialog() {
     try {
         // The page's folder becomes current, as a choice in the system dialog
         // leaves it; if that fails, opening the page reports the real problem.
-        m_fs->setCurrentDirectory(QFile::encodeName(QFileInfo(m_lastPage).absolutePath()).toStdString());
+        m_fs->setCurrentDirectory(
+            QFile::encodeName(QFileInfo(m_lastPage).absolutePath()).toStdString());
     } catch (const platform::FileError&) {
     }
     return page;
@@ -210,14 +210,22 @@ void TMainForm::setFirstColumnWidth(int pixels) {
 
 framework::AutoSizeLabel* TMainForm::captionLabel(analysis::Caption label) const {
     switch (label) {
-    case analysis::Caption::FileName: return ui.FileNameLabel;
-    case analysis::Caption::Size: return ui.SizeLabel;
-    case analysis::Caption::Rate14: return ui.Label14;
-    case analysis::Caption::Rate28: return ui.Label28;
-    case analysis::Caption::Rate33: return ui.Label33;
-    case analysis::Caption::Rate56: return ui.Label56;
-    case analysis::Caption::Rate64: return ui.Label64;
-    case analysis::Caption::Rate128: return ui.Label128;
+    case analysis::Caption::FileName:
+        return ui.FileNameLabel;
+    case analysis::Caption::Size:
+        return ui.SizeLabel;
+    case analysis::Caption::Rate14:
+        return ui.Label14;
+    case analysis::Caption::Rate28:
+        return ui.Label28;
+    case analysis::Caption::Rate33:
+        return ui.Label33;
+    case analysis::Caption::Rate56:
+        return ui.Label56;
+    case analysis::Caption::Rate64:
+        return ui.Label64;
+    case analysis::Caption::Rate128:
+        return ui.Label128;
     }
     return ui.FileNameLabel;
 }
@@ -236,8 +244,7 @@ int TMainForm::textWidth(std::string_view text) {
 }
 
 QuendalWindows::QuendalWindows(std::unique_ptr<platform::FileSystem> fs)
-    : MainForm(std::move(fs)),
-      AboutBox(std::make_unique<TAboutBox>(&MainForm)),
+    : MainForm(std::move(fs)), AboutBox(std::make_unique<TAboutBox>(&MainForm)),
       HelpForm(std::make_unique<THelpForm>(&MainForm)) {
     MainForm.setInfoWindows(AboutBox.get(), HelpForm.get());
 }

@@ -28,7 +28,8 @@ public:
     /// start folder current; a failure there is shown in the error box (before
     /// the window is shown) and start-up goes on in the starting directory.
     /// fs defaults to the host's file system.
-    explicit TMainForm(std::unique_ptr<platform::FileSystem> fs = nullptr, QWidget* parent = nullptr);
+    explicit TMainForm(std::unique_ptr<platform::FileSystem> fs = nullptr,
+                       QWidget* parent = nullptr);
     ~TMainForm() override;
 
     /// The windows that AboutButton and the H accelerator open modally. Not

@@ -20,8 +20,8 @@
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QDir>
-#include <QFileInfo>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -171,10 +171,10 @@ Answers::Answer noteKind(QStringList& kinds) {
             box->button(QMessageBox::Ok)->click();
             return;
         }
-        kinds << (qobject_cast<QFileDialog*>(w) != nullptr    ? QStringLiteral("open")
-                  : dynamic_cast<TAboutBox*>(w) != nullptr    ? QStringLiteral("about")
-                  : dynamic_cast<THelpForm*>(w) != nullptr    ? QStringLiteral("help")
-                                                              : QStringLiteral("other"));
+        kinds << (qobject_cast<QFileDialog*>(w) != nullptr ? QStringLiteral("open")
+                  : dynamic_cast<TAboutBox*>(w) != nullptr ? QStringLiteral("about")
+                  : dynamic_cast<THelpForm*>(w) != nullptr ? QStringLiteral("help")
+                                                           : QStringLiteral("other"));
         w->close();
     };
 }
@@ -193,8 +193,7 @@ struct Program {
     }
 
     [[nodiscard]] TMainForm& form() const { return windows->MainForm; }
-    template <class T>
-    [[nodiscard]] T* control(const char* name) const {
+    template <class T> [[nodiscard]] T* control(const char* name) const {
         T* found = form().findChild<T*>(QString::fromLatin1(name));
         if (found == nullptr)
             qFatal("no control %s", name);
@@ -235,9 +234,9 @@ struct Program {
 // a.gif is referenced twice and one reference names no file.
 struct Site {
     Site() {
-        const std::string page =
-            "<html>\r\n<img src=\"a.gif\">\r\n<IMG SRC=\"Bilder/b.GIF\">\r\n"
-            "<img src=\"a.gif\">\r\n<img src=\"fehlt.gif\">\r\n<script src=\"c.js\"></script>\r\n</html>\r\n";
+        const std::string page = "<html>\r\n<img src=\"a.gif\">\r\n<IMG SRC=\"Bilder/b.GIF\">\r\n"
+                                 "<img src=\"a.gif\">\r\n<img src=\"fehlt.gif\">\r\n<script "
+                                 "src=\"c.js\"></script>\r\n</html>\r\n";
         pagePath = dir.write("site/seite.html", page);
         dir.write("site/a.gif", std::string(1024, 'a'));
         dir.write("site/bilder/b.gif", std::string(1025, 'b'));
@@ -296,7 +295,8 @@ void TestMainWindow::startUpWithoutStartFolder() {
     QVERIFY(program.form().isVisible());
     QCOMPARE(program.grid()->cell(0, 0), QStringLiteral("Dateiname"));
     QString dialogFolder;
-    Answers cancel({cancelDialog([&](QFileDialog* d) { dialogFolder = d->directory().absolutePath(); })});
+    Answers cancel(
+        {cancelDialog([&](QFileDialog* d) { dialogFolder = d->directory().absolutePath(); })});
     program.press(Qt::Key_F);
     QCOMPARE(cancel.used(), std::size_t{1});
     QCOMPARE(dialogFolder, QDir(m_startDir).absolutePath());
@@ -323,9 +323,8 @@ void TestMainWindow::emptyWindowAndLayout() {
     QVERIFY(!form.windowIcon().isNull());
 
     // The empty window: captions, no verdict, header and one empty row.
-    QCOMPARE(program.results(),
-             QStringList({"Datei:", "Gesamtgröße:", "14,4K:", "28,8K:", "33,6K:", " 56K:", " 64K:",
-                          " 128K:", "0", "0", "229"}));
+    QCOMPARE(program.results(), QStringList({"Datei:", "Gesamtgröße:", "14,4K:", "28,8K:", "33,6K:",
+                                             " 56K:", " 64K:", " 128K:", "0", "0", "229"}));
     QCOMPARE(program.rows(), QStringList({"Dateiname|Dateigröße", "|"}));
     QCOMPARE(program.grid()->columnWidth(1), 70);
     QCOMPARE(program.grid()->fixedRows(), 1);
@@ -370,7 +369,8 @@ void TestMainWindow::emptyWindowAndLayout() {
         QVERIFY2(w->focusPolicy() == Qt::NoFocus || w == program.grid(), place.name);
     }
     QCOMPARE(program.control<FlatSpeedButton>("OpenButton")->caption(), QStringLiteral("Ö&ffnen"));
-    QCOMPARE(program.control<FlatSpeedButton>("ExitButton")->caption(), QStringLiteral("&Schließen"));
+    QCOMPARE(program.control<FlatSpeedButton>("ExitButton")->caption(),
+             QStringLiteral("&Schließen"));
     QCOMPARE(program.control<AutoSizeLabel>("HinweisLabel")->textColor(), QColor(255, 0, 0));
     QCOMPARE(program.control<AutoSizeLabel>("OKLabel")->textColor(), QColor(0, 128, 0));
     QCOMPARE(form.fontMetrics().height(), 13);
@@ -581,8 +581,8 @@ void TestMainWindow::tableKeysAndScrollBars() {
     const struct {
         Qt::Key key;
         int row;
-    } moves[] = {{Qt::Key_Down, 2},  {Qt::Key_Up, 1},     {Qt::Key_Up, 1},
-                 {Qt::Key_End, 19},  {Qt::Key_Down, 19},  {Qt::Key_Home, 1},
+    } moves[] = {{Qt::Key_Down, 2},     {Qt::Key_Up, 1},     {Qt::Key_Up, 1},
+                 {Qt::Key_End, 19},     {Qt::Key_Down, 19},  {Qt::Key_Home, 1},
                  {Qt::Key_PageDown, 6}, {Qt::Key_PageUp, 1}, {Qt::Key_X, 1}};
     for (const auto& move : moves) {
         program.press(move.key);

@@ -36,8 +36,7 @@ void handleCurrentException() noexcept;
 
 /// Runs handler; an exception escaping it goes to the default error handler
 /// and ends the handler there, as the framework's own event dispatch would.
-template <class Handler>
-void guarded(Handler&& handler) noexcept {
+template <class Handler> void guarded(Handler&& handler) noexcept {
     try {
         std::forward<Handler>(handler)();
     } catch (...) {

@@ -104,8 +104,8 @@ void FlatSpeedButton::paintEvent(QPaintEvent*) {
     }
     const QRect textRect(x, (height() - textSize.height() + 1) / 2 + offset, textSize.width(),
                          textSize.height());
-    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
-                                   QPalette::ButtonText));
+    painter.setPen(
+        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
     painter.drawText(textRect, Qt::TextShowMnemonic | Qt::AlignLeft | Qt::AlignTop, m_caption);
 }
 

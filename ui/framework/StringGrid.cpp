@@ -56,7 +56,8 @@ void StringGrid::setDefaultRowHeight(int pixels) {
 }
 
 int StringGrid::columnWidth(int column) const {
-    return column >= 0 && column < columnCount() ? m_columnWidths[static_cast<std::size_t>(column)] : 0;
+    return column >= 0 && column < columnCount() ? m_columnWidths[static_cast<std::size_t>(column)]
+                                                 : 0;
 }
 
 void StringGrid::setColumnWidth(int column, int pixels) {
@@ -197,14 +198,30 @@ void StringGrid::keyPressEvent(QKeyEvent* event) {
         return;
     }
     switch (event->key()) {
-    case Qt::Key_Up: setCurrentRow(m_current - 1); break;
-    case Qt::Key_Down: setCurrentRow(m_current + 1); break;
-    case Qt::Key_PageUp: setCurrentRow(m_current - rowsInView()); break;
-    case Qt::Key_PageDown: setCurrentRow(m_current + rowsInView()); break;
-    case Qt::Key_Home: setCurrentRow(m_fixedRows); break;
-    case Qt::Key_End: setCurrentRow(rowCount() - 1); break;
-    case Qt::Key_Left: horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub); break;
-    case Qt::Key_Right: horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd); break;
+    case Qt::Key_Up:
+        setCurrentRow(m_current - 1);
+        break;
+    case Qt::Key_Down:
+        setCurrentRow(m_current + 1);
+        break;
+    case Qt::Key_PageUp:
+        setCurrentRow(m_current - rowsInView());
+        break;
+    case Qt::Key_PageDown:
+        setCurrentRow(m_current + rowsInView());
+        break;
+    case Qt::Key_Home:
+        setCurrentRow(m_fixedRows);
+        break;
+    case Qt::Key_End:
+        setCurrentRow(rowCount() - 1);
+        break;
+    case Qt::Key_Left:
+        horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        break;
+    case Qt::Key_Right:
+        horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        break;
     default:
         // Typed characters, Enter and Esc belong to the window.
         event->ignore();
@@ -276,13 +293,15 @@ void StringGrid::paintEvent(QPaintEvent*) {
             } else if (selected) {
                 painter.fillRect(cellBox, pal.color(QPalette::Highlight));
             }
-            const QString& text = m_cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(c)];
+            const QString& text =
+                m_cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(c)];
             if (text.isEmpty())
                 continue;
             painter.save();
             painter.setClipRect(cellBox);
-            painter.setPen(pal.color(fixed ? QPalette::ButtonText
-                                           : selected ? QPalette::HighlightedText : QPalette::Text));
+            painter.setPen(pal.color(fixed      ? QPalette::ButtonText
+                                     : selected ? QPalette::HighlightedText
+                                                : QPalette::Text));
             painter.drawText(cellBox.left() + kTextInset, y + kTextInset + baseline, text);
             painter.restore();
         }
@@ -299,8 +318,8 @@ void StringGrid::paintEvent(QPaintEvent*) {
         if (!selection.isNull()) {
             QStyleOptionFocusRect option;
             option.initFrom(this);
-            option.rect = QRect(selection.left(), selection.top(),
-                                contentWidth() - kLineWidth, m_rowHeight);
+            option.rect =
+                QRect(selection.left(), selection.top(), contentWidth() - kLineWidth, m_rowHeight);
             option.backgroundColor = pal.color(QPalette::Highlight);
             style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
         }

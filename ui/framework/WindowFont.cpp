@@ -35,7 +35,8 @@ LoadedFont load() {
         if (id >= 0 && !families.isEmpty())
             return {file, families.first()};
     }
-    std::fprintf(stderr, "quendal: %s not found; the windows use a substitute font.\n", kFontFileName);
+    std::fprintf(stderr, "quendal: %s not found; the windows use a substitute font.\n",
+                 kFontFileName);
     return {QString(), QString::fromLatin1(kFamily)};
 }
 
@@ -50,7 +51,9 @@ QFont windowFont() {
     QFont font(loaded().family);
     font.setPixelSize(kLinePixels);
     font.setWeight(QFont::Normal);
-    font.setStyleStrategy(QFont::StyleStrategy(QFont::NoAntialias | QFont::NoFontMerging));
+    // No shaping: the font would otherwise join letter pairs such as "TM" into one glyph.
+    font.setStyleStrategy(
+        QFont::StyleStrategy(QFont::NoAntialias | QFont::NoFontMerging | QFont::PreferNoShaping));
     font.setHintingPreference(QFont::PreferFullHinting);
     return font;
 }
