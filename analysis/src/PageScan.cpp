@@ -67,6 +67,7 @@ void PageScan::startTable() {
         m_window.clearRow(row);
     m_window.setRowCount(2);
     m_listed.clear();
+    m_listedIndex.clear();
     m_fs.forgetListings();
 }
 
@@ -114,8 +115,12 @@ void PageScan::AddFile(std::string_view reference) {
         shortenPath(path, m_window.firstColumnWidth() - kColumnMargin, m_fs.separator(),
                     [this](std::string_view text) { return m_window.textWidth(text); });
     std::string sizeText = FormatSize(entry->size);
-    if (!m_listed.insert(rowKey(display, sizeText)).second)
+    std::string key = rowKey(display, sizeText);
+    const std::uint64_t hash = std::hash<std::string_view>{}(key);
+    if (m_listedIndex.find(hash, [&](std::uint32_t row) { return m_listed[row] == key; }))
         return;
+    m_listedIndex.insert(hash, static_cast<std::uint32_t>(m_listed.size()));
+    m_listed.push_back(std::move(key));
 
     m_window.setCell(0, m_nextRow, display);
     m_window.setCell(1, m_nextRow, sizeText);

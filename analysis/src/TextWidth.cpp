@@ -21,12 +21,22 @@ constexpr std::array<char32_t, 32> kCp1252High = {
     0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
 
-int glyphWidth(char32_t cp) {
+constexpr int lookUpGlyphWidth(char32_t cp) {
     const auto* end = std::end(kGlyphWidths);
     const auto* it = std::lower_bound(std::begin(kGlyphWidths), end, cp,
                                       [](const GlyphWidth& g, char32_t c) { return g.codePoint < c; });
     return it != end && it->codePoint == cp ? it->width : kMissingGlyphWidth;
 }
+
+// Code points below 0x100 cover nearly every path; they skip the search.
+constexpr auto kLatinWidths = [] {
+    std::array<int, 0x100> widths{};
+    for (char32_t cp = 0; cp < 0x100; ++cp)
+        widths[cp] = lookUpGlyphWidth(cp);
+    return widths;
+}();
+
+int glyphWidth(char32_t cp) { return cp < 0x100 ? kLatinWidths[cp] : lookUpGlyphWidth(cp); }
 
 char32_t latinByte(unsigned char b) {
     return b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : char32_t{b};
@@ -56,6 +66,8 @@ char32_t nextCodePoint(std::string_view text, std::size_t& i) {
 } // namespace
 
 int captionWidth(std::string_view caption, const std::function<int(std::string_view)>& pieceWidth) {
+    if (caption.find_first_of("&\t") == std::string_view::npos)
+        return pieceWidth(caption);
     int width = 0;
     std::string piece;
     auto flush = [&] {
@@ -81,8 +93,14 @@ int captionWidth(std::string_view caption, const std::function<int(std::string_v
 
 int msSansSerifPieceWidth(std::string_view text) {
     int width = 0;
-    for (std::size_t i = 0; i < text.size();)
-        width += glyphWidth(nextCodePoint(text, i));
+    for (std::size_t i = 0; i < text.size();) {
+        if (const auto b = static_cast<unsigned char>(text[i]); b < 0x80) {
+            width += kLatinWidths[b];
+            ++i;
+        } else {
+            width += glyphWidth(nextCodePoint(text, i));
+        }
+    }
     return width;
 }
 

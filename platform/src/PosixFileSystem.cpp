@@ -1,6 +1,7 @@
 #include "platform/PosixFileSystem.h"
 
 #include "platform/FileError.h"
+#include "platform/HashIndex.h"
 #include "platform/PathRules.h"
 
 #include <algorithm>
@@ -79,12 +80,14 @@ struct EntryInfo {
     std::time_t lastWrite = 0;
 };
 
-std::optional<EntryInfo> statPath(const std::string& path) {
+std::optional<EntryInfo> statAt(int folderFd, const char* path) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
+    if (::fstatat(folderFd, path, &st, 0) != 0)
         return std::nullopt;
     return EntryInfo{S_ISDIR(st.st_mode), static_cast<std::int64_t>(st.st_size), st.st_mtime};
 }
+
+std::optional<EntryInfo> statPath(const std::string& path) { return statAt(AT_FDCWD, path.c_str()); }
 
 int localYear(std::time_t time) {
     std::tm local{};
@@ -116,15 +119,48 @@ public:
     };
 
     struct Listing {
+        Listing() = default;
+        Listing(const Listing&) = delete;
+        Listing& operator=(const Listing&) = delete;
+        ~Listing() {
+            if (fd >= 0)
+                ::close(fd);
+        }
+
         std::string folder;
         bool readable = false;
+        // Held open while the listing is cached, so that examining an entry
+        // does not walk the whole path again.
+        int fd = -1;
         std::vector<Entry> entries; // "." and "..", then by folded name, then by bytes
-        std::unordered_map<std::string_view, std::size_t> exact;
-        std::unordered_map<std::string_view, std::size_t> firstFolded;
+        // The first entry of each run of equal case-folded names.
+        HashIndex firstFolded;
+
+        /// The entry name stands for among those accept takes: the exact
+        /// spelling first, then the first with the same case-folded name.
+        /// One hash look-up: the exact spelling lies in the run of equal folds.
+        template <typename Accept>
+        std::optional<std::size_t> match(std::string_view name, Accept accept) const {
+            const std::string folded = foldCase(name);
+            const auto first = firstFolded.find(std::hash<std::string_view>{}(folded),
+                                                [&](std::uint32_t i) { return entries[i].folded == folded; });
+            if (!first)
+                return std::nullopt;
+            std::size_t end = *first;
+            while (end < entries.size() && entries[end].folded == folded)
+                ++end;
+            for (std::size_t i = *first; i < end; ++i)
+                if (entries[i].name == name && accept(entries[i]))
+                    return i;
+            for (std::size_t i = *first; i < end; ++i)
+                if (entries[i].name != name && accept(entries[i]))
+                    return i;
+            return std::nullopt;
+        }
 
         const std::optional<EntryInfo>& info(const Entry& entry) const {
             if (!entry.info)
-                entry.info = statPath(joinPath(folder, entry.name));
+                entry.info = fd >= 0 ? statAt(fd, entry.name.c_str()) : statPath(joinPath(folder, entry.name));
             return *entry.info;
         }
     };
@@ -136,6 +172,10 @@ public:
         auto listing = std::make_unique<Listing>();
         listing->folder = folder;
         read(*listing);
+        if (listing->readable && m_openFolders < kMaxOpenFolders) {
+            listing->fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            m_openFolders += listing->fd >= 0 ? 1 : 0;
+        }
         return *m_byFolder.emplace(folder, std::move(listing)).first->second;
     }
 
@@ -183,19 +223,11 @@ public:
                 return std::pair{std::string(name), *info};
             return std::nullopt;
         }
-        if (auto exact = list.exact.find(name); exact != list.exact.end()) {
-            if (const auto& info = list.info(list.entries[exact->second]))
-                return std::pair{std::string(name), *info};
-        }
-        const std::string folded = foldCase(name);
-        auto first = list.firstFolded.find(folded);
-        if (first == list.firstFolded.end())
+        const auto index = list.match(name, [&](const Entry& entry) { return list.info(entry).has_value(); });
+        if (!index)
             return std::nullopt;
-        for (std::size_t i = first->second; i < list.entries.size() && list.entries[i].folded == folded; ++i) {
-            if (const auto& info = list.info(list.entries[i]))
-                return std::pair{list.entries[i].name, *info};
-        }
-        return std::nullopt;
+        const Entry& entry = list.entries[*index];
+        return std::pair{entry.name, *list.info(entry)};
     }
 
     /// The first entry of folder that pattern matches and that can be examined.
@@ -227,21 +259,13 @@ private:
                 return path;
             return std::nullopt;
         }
-        if (auto exact = list.exact.find(name); exact != list.exact.end()) {
-            const auto& info = list.info(list.entries[exact->second]);
-            if (info && info->isDirectory)
-                return joinPath(folder, name);
-        }
-        const std::string folded = foldCase(name);
-        auto first = list.firstFolded.find(folded);
-        if (first == list.firstFolded.end())
+        const auto index = list.match(name, [&](const Entry& entry) {
+            const auto& info = list.info(entry);
+            return info && info->isDirectory;
+        });
+        if (!index)
             return std::nullopt;
-        for (std::size_t i = first->second; i < list.entries.size() && list.entries[i].folded == folded; ++i) {
-            const auto& info = list.info(list.entries[i]);
-            if (info && info->isDirectory)
-                return joinPath(folder, list.entries[i].name);
-        }
-        return std::nullopt;
+        return joinPath(folder, list.entries[*index].name);
     }
 
     static void read(Listing& list) {
@@ -269,17 +293,20 @@ private:
                 return a.folded < b.folded;
             return a.name < b.name;
         });
-        list.exact.reserve(list.entries.size());
-        list.firstFolded.reserve(list.entries.size());
         for (std::size_t i = 0; i < list.entries.size(); ++i) {
-            list.exact.emplace(list.entries[i].name, i);
-            list.firstFolded.emplace(list.entries[i].folded, i); // keeps the first of equals
+            if (i == 0 || list.entries[i].folded != list.entries[i - 1].folded)
+                list.firstFolded.insert(std::hash<std::string_view>{}(list.entries[i].folded),
+                                        static_cast<std::uint32_t>(i));
         }
         list.readable = true;
     }
 
+    // Leaves plenty of descriptors for the rest of the process.
+    static constexpr int kMaxOpenFolders = 256;
+
     std::unordered_map<std::string, std::unique_ptr<Listing>> m_byFolder;
     std::unordered_map<std::string, std::optional<std::string>> m_resolved;
+    int m_openFolders = 0;
 };
 
 // ---------------------------------------------------------------------------
@@ -339,6 +366,9 @@ void PosixFileSystem::setCurrentDirectory(std::string_view dir) {
 }
 
 std::string PosixFileSystem::expandPath(std::string_view reference) const {
+    // An absolute reference needs no current directory, even a deleted one.
+    if (!reference.empty() && (reference.front() == '/' || reference.front() == '\\'))
+        return posixpath::expand(reference, "/");
     return posixpath::expand(reference, currentDirectory());
 }
 

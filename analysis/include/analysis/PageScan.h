@@ -3,12 +3,13 @@
 // file table's AddFile. TMainForm owns one PageScan and forwards to it.
 
 #include "analysis/PageWindow.h"
+#include "platform/HashIndex.h"
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <vector>
 
 namespace platform {
 class FileSystem;
@@ -65,7 +66,8 @@ private:
     std::size_t& m_nextRow;
     // Mirrors the listed rows (display path + '\0' + size text), so the
     // duplicate test does not walk the table for every file.
-    std::unordered_set<std::string> m_listed;
+    std::vector<std::string> m_listed;
+    platform::HashIndex m_listedIndex;
 };
 
 /// Shortens a full path to fit limit pixels: folder names after the first
