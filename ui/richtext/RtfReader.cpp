@@ -146,6 +146,17 @@ public:
             return RtfError::NotRtf;
         m_cursor.document()->clear();
         m_cursor = QTextCursor(m_cursor.document());
+        // Outside an edit block every insertion re-lays out its whole
+        // paragraph to place the cursor, which is quadratic in its length.
+        m_cursor.beginEditBlock();
+        const auto result = parse();
+        m_cursor.endEditBlock();
+        return result;
+    }
+
+private:
+    std::optional<RtfError> parse()
+    {
         while (m_pos < m_in.size()) {
             const char c = m_in[m_pos++];
             switch (c) {
@@ -179,7 +190,6 @@ public:
         return RtfError::Unbalanced;
     }
 
-private:
     State& state() { return m_stack.back(); }
 
     bool skippingCharacter()
