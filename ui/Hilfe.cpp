@@ -17,7 +17,9 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <array>
+#include <span>
 #include <string>
 
 namespace {
