@@ -14,8 +14,7 @@
 namespace {
 
 // The application icon, drawn at its own 32 x 32 size.
-QPixmap programIcon()
-{
+QPixmap programIcon() {
     QPixmap icon(QStringLiteral(":/icons/quendal.png"));
     if (icon.isNull())
         icon = QApplication::windowIcon().pixmap(32, 32);
@@ -25,10 +24,9 @@ QPixmap programIcon()
 } // namespace
 
 TAboutBox::TAboutBox(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                          | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
-                          | Qt::MSWindowsFixedSizeDialogHint)
-{
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint) {
     ui.setupUi(this);
     setFont(framework::windowFont());
     setFixedSize(298, 213);
@@ -44,8 +42,7 @@ TAboutBox::TAboutBox(QWidget* parent)
     ui.OKButton->setFocus();
 }
 
-void TAboutBox::setVisible(bool visible)
-{
+void TAboutBox::setVisible(bool visible) {
     if (visible && !isVisible()) {
         placeForShowing();
         ui.OKButton->setFocus();
@@ -53,8 +50,7 @@ void TAboutBox::setVisible(bool visible)
     QDialog::setVisible(visible);
 }
 
-void TAboutBox::placeForShowing()
-{
+void TAboutBox::placeForShowing() {
     if (m_shownBefore) {
         move(m_lastPosition);
         return;
@@ -70,8 +66,7 @@ void TAboutBox::placeForShowing()
     move(area.topLeft() + QPoint(left, top));
 }
 
-void TAboutBox::hideEvent(QHideEvent* event)
-{
+void TAboutBox::hideEvent(QHideEvent* event) {
     if (!event->spontaneous()) {
         m_shownBefore = true;
         m_lastPosition = pos();
@@ -79,8 +74,7 @@ void TAboutBox::hideEvent(QHideEvent* event)
     QDialog::hideEvent(event);
 }
 
-void TAboutBox::keyPressEvent(QKeyEvent* event)
-{
+void TAboutBox::keyPressEvent(QKeyEvent* event) {
     // There is no cancel button, so Esc must not close the box.
     if (event->key() == Qt::Key_Escape) {
         event->accept();

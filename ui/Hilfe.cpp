@@ -33,8 +33,7 @@ constexpr int kIconTextGap = 4;
 class IconAndTextMenuBarStyle : public QProxyStyle {
 public:
     QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
-                           const QWidget* widget) const override
-    {
+                           const QWidget* widget) const override {
         const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
         if (type != CT_MenuBarItem || !item || item->icon.isNull())
             return QProxyStyle::sizeFromContents(type, option, size, widget);
@@ -45,8 +44,7 @@ public:
     }
 
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
-                     const QWidget* widget) const override
-    {
+                     const QWidget* widget) const override {
         const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
         if (element != CE_MenuBarItem || !item || item->icon.isNull()) {
             QProxyStyle::drawControl(element, option, painter, widget);
@@ -60,9 +58,10 @@ public:
 
         const int iconSize = pixelMetric(PM_SmallIconSize, option, widget);
         const int textWidth = item->fontMetrics.size(Qt::TextShowMnemonic, item->text).width();
-        const int left = item->rect.x() + (item->rect.width() - iconSize - kIconTextGap - textWidth) / 2;
-        const QRect iconRect(left, item->rect.y() + (item->rect.height() - iconSize) / 2,
-                             iconSize, iconSize);
+        const int left =
+            item->rect.x() + (item->rect.width() - iconSize - kIconTextGap - textWidth) / 2;
+        const QRect iconRect(left, item->rect.y() + (item->rect.height() - iconSize) / 2, iconSize,
+                             iconSize);
         const bool enabled = item->state & State_Enabled;
         item->icon.paint(painter, iconRect, Qt::AlignCenter,
                          enabled ? QIcon::Normal : QIcon::Disabled);
@@ -79,8 +78,7 @@ public:
 
 // Reads at most kMaxDocumentBytes + 1 bytes, so an oversized file is noticed
 // without reading it all.
-std::string readBounded(platform::ByteReader& reader, std::size_t limit)
-{
+std::string readBounded(platform::ByteReader& reader, std::size_t limit) {
     std::string bytes;
     std::array<char, 64 * 1024> buffer{};
     while (bytes.size() <= limit) {
@@ -96,10 +94,9 @@ std::string readBounded(platform::ByteReader& reader, std::size_t limit)
 } // namespace
 
 THelpForm::THelpForm(QWidget* parent)
-    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                          | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint)
-    , m_fileSystem(platform::makeHostFileSystem())
-{
+    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
+      m_fileSystem(platform::makeHostFileSystem()) {
     ui.setupUi(this);
     setFont(framework::windowFont());
     setWindowIcon(QIcon(QStringLiteral(":/icons/help-window.png")));
@@ -123,8 +120,7 @@ THelpForm::THelpForm(QWidget* parent)
 
 THelpForm::~THelpForm() = default;
 
-void THelpForm::setVisible(bool visible)
-{
+void THelpForm::setVisible(bool visible) {
     if (visible && !isVisible()) {
         framework::guarded([this] { FormShow(); });
         if (m_shownBefore) {
@@ -136,8 +132,7 @@ void THelpForm::setVisible(bool visible)
     QDialog::setVisible(visible);
 }
 
-void THelpForm::FormShow()
-{
+void THelpForm::FormShow() {
     std::unique_ptr<platform::ByteReader> reader;
     try {
         reader = m_fileSystem->openForReading(kHelpFileName);
@@ -176,20 +171,17 @@ void THelpForm::FormShow()
     edit.ensureCursorVisible();
 }
 
-void THelpForm::Beenden1Click()
-{
+void THelpForm::Beenden1Click() {
     close();
 }
 
-void THelpForm::showEvent(QShowEvent* event)
-{
+void THelpForm::showEvent(QShowEvent* event) {
     // QDialog would centre the window over its parent; the first placement
     // belongs to the window system instead.
     QWidget::showEvent(event); // NOLINT(bugprone-parent-virtual-call)
 }
 
-void THelpForm::hideEvent(QHideEvent* event)
-{
+void THelpForm::hideEvent(QHideEvent* event) {
     if (!event->spontaneous() && !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized))) {
         m_shownBefore = true;
         m_lastPosition = pos();
@@ -198,8 +190,7 @@ void THelpForm::hideEvent(QHideEvent* event)
     QDialog::hideEvent(event);
 }
 
-void THelpForm::keyPressEvent(QKeyEvent* event)
-{
+void THelpForm::keyPressEvent(QKeyEvent* event) {
     // There is no cancel button, so Esc must not close the window.
     if (event->key() == Qt::Key_Escape) {
         event->accept();

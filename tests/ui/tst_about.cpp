@@ -19,8 +19,7 @@ namespace {
 
 // Runs `act` on the box once it is the active modal window, from inside
 // its exec(). Fails the test if it never comes up.
-void whenModal(QWidget* expected, std::function<void()> act)
-{
+void whenModal(QWidget* expected, std::function<void()> act) {
     auto* timer = new QTimer;
     auto tries = std::make_shared<int>(0);
     timer->setInterval(10);
@@ -39,9 +38,7 @@ void whenModal(QWidget* expected, std::function<void()> act)
     timer->start();
 }
 
-template <class T>
-T* child(QWidget& parent, const char* name)
-{
+template <class T> T* child(QWidget& parent, const char* name) {
     T* found = parent.findChild<T*>(QString::fromLatin1(name));
     if (!found)
         qFatal("no child %s", name);
@@ -62,16 +59,15 @@ private slots:
     void placedCentredFirstThenWhereItWasClosed();
 };
 
-void TestAbout::layoutAndTexts()
-{
+void TestAbout::layoutAndTexts() {
     TAboutBox box;
     QCOMPARE(box.windowTitle(), QString("Info"));
     QCOMPARE(box.size(), QSize(298, 213));
     QCOMPARE(box.minimumSize(), box.maximumSize());
     const Qt::WindowFlags flags = box.windowFlags();
     QVERIFY(flags & Qt::WindowCloseButtonHint);
-    QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint
-                       | Qt::WindowContextHelpButtonHint)));
+    QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                       Qt::WindowContextHelpButtonHint)));
     QCOMPARE(box.font().family(), QString("MS Sans Serif"));
 
     auto* panel = child<QFrame>(box, "Panel1");
@@ -114,8 +110,7 @@ void TestAbout::layoutAndTexts()
     QVERIFY(ok->isDefault());
 }
 
-void TestAbout::keysAndResult_data()
-{
+void TestAbout::keysAndResult_data() {
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("expected");
     QTest::newRow("Enter") << int(Qt::Key_Return) << int(QDialog::Accepted);
@@ -124,8 +119,7 @@ void TestAbout::keysAndResult_data()
     QTest::newRow("close box") << 0 << int(QDialog::Rejected);
 }
 
-void TestAbout::keysAndResult()
-{
+void TestAbout::keysAndResult() {
     QFETCH(int, key);
     QFETCH(int, expected);
     TAboutBox box;
@@ -146,8 +140,7 @@ void TestAbout::keysAndResult()
     QVERIFY(!box.isVisible());
 }
 
-void TestAbout::escapeDoesNothingAndBoxIsModal()
-{
+void TestAbout::escapeDoesNothingAndBoxIsModal() {
     QWidget mainWindow;
     mainWindow.show();
     TAboutBox box(&mainWindow);
@@ -166,8 +159,7 @@ void TestAbout::escapeDoesNothingAndBoxIsModal()
     QVERIFY(stillOpen);
 }
 
-void TestAbout::placedCentredFirstThenWhereItWasClosed()
-{
+void TestAbout::placedCentredFirstThenWhereItWasClosed() {
     TAboutBox box;
     QPoint first;
     QSize outer;

@@ -36,8 +36,7 @@ class ModalScript {
 public:
     using Step = std::function<void(QWidget*)>;
 
-    explicit ModalScript(std::vector<Step> steps) : m_steps(std::move(steps))
-    {
+    explicit ModalScript(std::vector<Step> steps) : m_steps(std::move(steps)) {
         m_timer.setInterval(10);
         QObject::connect(&m_timer, &QTimer::timeout, [this] { poll(); });
         m_timer.start();
@@ -46,8 +45,7 @@ public:
     bool finished() const { return m_next == m_steps.size(); }
 
 private:
-    void poll()
-    {
+    void poll() {
         QWidget* modal = QApplication::activeModalWidget();
         if (modal && modal != m_last && modal->isVisible()) {
             m_last = modal;
@@ -77,8 +75,7 @@ struct ErrorBoxSeen {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
 };
 
-ModalScript::Step answerErrorBox(ErrorBoxSeen& seen)
-{
+ModalScript::Step answerErrorBox(ErrorBoxSeen& seen) {
     return [&seen](QWidget* window) {
         auto* box = qobject_cast<QMessageBox*>(window);
         if (!box) {
@@ -90,13 +87,11 @@ ModalScript::Step answerErrorBox(ErrorBoxSeen& seen)
     };
 }
 
-QTextEdit* richEdit(THelpForm& form)
-{
+QTextEdit* richEdit(THelpForm& form) {
     return form.findChild<QTextEdit*>(QStringLiteral("HelpRichEdit"));
 }
 
-void writeFile(const QString& name, const QByteArray& bytes)
-{
+void writeFile(const QString& name, const QByteArray& bytes) {
     QFile file(name);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(file.write(bytes), bytes.size());
@@ -104,8 +99,7 @@ void writeFile(const QString& name, const QByteArray& bytes)
 
 // Shows the form modally; `inside` runs while it is up, then it is closed.
 QString showAndRead(THelpForm& form, std::vector<ModalScript::Step> before = {},
-                    const std::function<void()>& inside = {})
-{
+                    const std::function<void()>& inside = {}) {
     QString text;
     before.push_back([&](QWidget* window) {
         if (window != &form) {
@@ -150,22 +144,19 @@ private:
     QString m_previousDir;
 };
 
-void TestHelp::init()
-{
+void TestHelp::init() {
     m_previousDir = QDir::currentPath();
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     QVERIFY(QDir::setCurrent(m_dir->path()));
 }
 
-void TestHelp::cleanup()
-{
+void TestHelp::cleanup() {
     QDir::setCurrent(m_previousDir);
     m_dir.reset();
 }
 
-void TestHelp::windowAsLaidOut()
-{
+void TestHelp::windowAsLaidOut() {
     THelpForm form;
     QCOMPARE(form.windowTitle(), QString("Hilfe"));
     const Qt::WindowFlags flags = form.windowFlags();
@@ -205,8 +196,7 @@ void TestHelp::windowAsLaidOut()
     form.hide();
 }
 
-void TestHelp::shippedHelpDocumentIsRtf()
-{
+void TestHelp::shippedHelpDocumentIsRtf() {
     const QString source = QStringLiteral(QUENDAL_SOURCE_DIR);
     QFile shipped(source + "/resources/Quendal.rtf");
     QFile example(source + "/examples/site/Quendal.rtf");
@@ -226,11 +216,9 @@ void TestHelp::shippedHelpDocumentIsRtf()
     QVERIFY(!text.contains(QStringLiteral("\\par")));
 }
 
-void TestHelp::showsTheRtfDocument()
-{
-    writeFile("Quendal.rtf",
-              "{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 "
-              "{\\b Hilfe zu Quendal}\\par Die Gr\\'f6\\'dfe aller Dateien\\par}");
+void TestHelp::showsTheRtfDocument() {
+    writeFile("Quendal.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 "
+                             "{\\b Hilfe zu Quendal}\\par Die Gr\\'f6\\'dfe aller Dateien\\par}");
     THelpForm form;
     QTextEdit* edit = richEdit(form);
     bool focused = false;
@@ -246,19 +234,20 @@ void TestHelp::showsTheRtfDocument()
     QVERIFY(focused);
 }
 
-void TestHelp::notRtfIsShownAsText_data()
-{
+void TestHelp::notRtfIsShownAsText_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("cp1252 text") << QByteArray("Gr\xf6\xdf" "e\r\nzweite Zeile")
+    QTest::newRow("cp1252 text") << QByteArray("Gr\xf6\xdf"
+                                               "e\r\nzweite Zeile")
                                  << u"Größe\nzweite Zeile"_qs;
-    QTest::newRow("utf-8 text") << QByteArray("Gr\xc3\xb6\xc3\x9f" "e") << u"Größe"_qs;
+    QTest::newRow("utf-8 text") << QByteArray("Gr\xc3\xb6\xc3\x9f"
+                                              "e")
+                                << u"Größe"_qs;
     QTest::newRow("truncated rtf") << QByteArray("{\\rtf1 {\\b Hallo") << u"{\\rtf1 {\\b Hallo"_qs;
     QTest::newRow("empty file") << QByteArray() << QString();
 }
 
-void TestHelp::notRtfIsShownAsText()
-{
+void TestHelp::notRtfIsShownAsText() {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, expected);
     writeFile("Quendal.rtf", bytes);
@@ -268,8 +257,7 @@ void TestHelp::notRtfIsShownAsText()
     QCOMPARE(richEdit(form)->document()->begin().charFormat().fontWeight(), int(QFont::Normal));
 }
 
-void TestHelp::missingFileGivesErrorThenKeepsText()
-{
+void TestHelp::missingFileGivesErrorThenKeepsText() {
     THelpForm form;
     ErrorBoxSeen error;
     QCOMPARE(showAndRead(form, {answerErrorBox(error)}), kInitialText);
@@ -286,8 +274,7 @@ void TestHelp::missingFileGivesErrorThenKeepsText()
     QCOMPARE(again.text, QString("Datei Quendal.rtf kann nicht geöffnet werden."));
 }
 
-void TestHelp::unopenableFileGivesTheSameError()
-{
+void TestHelp::unopenableFileGivesTheSameError() {
     // A folder of that name exists but cannot be read as a file.
     QVERIFY(QDir().mkdir("Quendal.rtf"));
     THelpForm form;
@@ -296,8 +283,7 @@ void TestHelp::unopenableFileGivesTheSameError()
     QCOMPARE(error.text, QString("Datei Quendal.rtf kann nicht geöffnet werden."));
 }
 
-void TestHelp::oversizedFileFailsToLoad()
-{
+void TestHelp::oversizedFileFailsToLoad() {
     THelpForm form;
     writeFile("Quendal.rtf", "{\\rtf1 klein}");
     QCOMPARE(showAndRead(form), QString("klein"));
@@ -322,8 +308,7 @@ void TestHelp::oversizedFileFailsToLoad()
     QCOMPARE(shown.size(), huge.size() - 8);
 }
 
-void TestHelp::changedFileIsReloaded()
-{
+void TestHelp::changedFileIsReloaded() {
     THelpForm form;
     writeFile("Quendal.rtf", "{\\rtf1 alt}");
     QCOMPARE(showAndRead(form), QString("alt"));
@@ -333,8 +318,7 @@ void TestHelp::changedFileIsReloaded()
     QCOMPARE(showAndRead(form), QString("nur Text"));
 }
 
-void TestHelp::readOnlyButKeyboardScrolls()
-{
+void TestHelp::readOnlyButKeyboardScrolls() {
     QByteArray rtf("{\\rtf1 ");
     for (int line = 1; line <= 300; ++line)
         rtf += "Zeile " + QByteArray::number(line) + "\\par ";
@@ -369,8 +353,7 @@ void TestHelp::readOnlyButKeyboardScrolls()
     QVERIFY(afterTyping.startsWith("Zeile 1\n"));
 }
 
-void TestHelp::escapeDoesNothingAltBCloses()
-{
+void TestHelp::escapeDoesNothingAltBCloses() {
     writeFile("Quendal.rtf", "{\\rtf1 x}");
     THelpForm form;
     bool openAfterEscape = false;
@@ -390,8 +373,7 @@ void TestHelp::escapeDoesNothingAltBCloses()
     QVERIFY(!form.isVisible());
 }
 
-void TestHelp::keepsPositionAndSize()
-{
+void TestHelp::keepsPositionAndSize() {
     writeFile("Quendal.rtf", "{\\rtf1 x}");
     THelpForm form;
     showAndRead(form, {}, [&] {

@@ -4,10 +4,10 @@
 #include "richtext/RtfReader.h"
 #include "richtext/TextDecoding.h"
 
+#include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTest>
 
 #include <optional>
 #include <string>
@@ -19,8 +19,7 @@ Q_DECLARE_METATYPE(std::optional<RtfError>)
 namespace {
 
 // The character format at the first occurrence of `fragment`.
-QTextCharFormat formatAt(const QTextDocument& document, const QString& fragment)
-{
+QTextCharFormat formatAt(const QTextDocument& document, const QString& fragment) {
     const QTextCursor found = document.find(fragment);
     if (found.isNull())
         return {};
@@ -29,8 +28,7 @@ QTextCharFormat formatAt(const QTextDocument& document, const QString& fragment)
     return inside.charFormat();
 }
 
-QTextBlockFormat blockWith(const QTextDocument& document, const QString& fragment)
-{
+QTextBlockFormat blockWith(const QTextDocument& document, const QString& fragment) {
     const QTextCursor found = document.find(fragment);
     return found.isNull() ? QTextBlockFormat() : found.block().blockFormat();
 }
@@ -57,8 +55,7 @@ private slots:
     void longRunsAreBroken();
 };
 
-void TestRichText::text_data()
-{
+void TestRichText::text_data() {
     QTest::addColumn<QByteArray>("rtf");
     QTest::addColumn<QString>("expected");
 
@@ -67,46 +64,36 @@ void TestRichText::text_data()
         << QByteArray("{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1 Text}") << u"Text"_qs;
     QTest::newRow("paragraphs, final mark opens no line")
         << QByteArray("{\\rtf1 eins\\par zwei\\par\n}") << u"eins\nzwei"_qs;
-    QTest::newRow("empty paragraph kept")
-        << QByteArray("{\\rtf1 a\\par\\par b}") << u"a\n\nb"_qs;
-    QTest::newRow("line and tab")
-        << QByteArray("{\\rtf1 a\\line b\\tab c}") << u"a\u2028b\tc"_qs;
-    QTest::newRow("raw line ends ignored")
-        << QByteArray("{\\rtf1 ab\r\ncd\n}") << u"abcd"_qs;
+    QTest::newRow("empty paragraph kept") << QByteArray("{\\rtf1 a\\par\\par b}") << u"a\n\nb"_qs;
+    QTest::newRow("line and tab") << QByteArray("{\\rtf1 a\\line b\\tab c}") << u"a\u2028b\tc"_qs;
+    QTest::newRow("raw line ends ignored") << QByteArray("{\\rtf1 ab\r\ncd\n}") << u"abcd"_qs;
     QTest::newRow("backslash newline is a paragraph")
         << QByteArray("{\\rtf1 a\\\nb}") << u"a\nb"_qs;
     QTest::newRow("delimiter space eaten, second kept")
         << QByteArray("{\\rtf1 \\b  fett}") << u" fett"_qs;
     QTest::newRow("hex escapes in cp1252")
         << QByteArray("{\\rtf1 Gr\\'f6\\'dfe \\'80 \\'84x\\'93}") << u"Größe € „x“"_qs;
-    QTest::newRow("raw high bytes are cp1252")
-        << QByteArray("{\\rtf1 \xe4\xf6\xfc}") << u"äöü"_qs;
-    QTest::newRow("truncated hex escape")
-        << QByteArray("{\\rtf1 a\\'4}") << u"a"_qs;
+    QTest::newRow("raw high bytes are cp1252") << QByteArray("{\\rtf1 \xe4\xf6\xfc}") << u"äöü"_qs;
+    QTest::newRow("truncated hex escape") << QByteArray("{\\rtf1 a\\'4}") << u"a"_qs;
     QTest::newRow("escaped braces and backslash")
         << QByteArray("{\\rtf1 \\{x\\}\\\\}") << u"{x}\\"_qs;
     QTest::newRow("control symbols")
         << QByteArray("{\\rtf1 a\\~b\\_c\\-d}") << u"a\u00A0b\u2011c\u00ADd"_qs;
-    QTest::newRow("quote words")
-        << QByteArray("{\\rtf1 \\ldblquote x\\rdblquote\\emdash\\bullet}")
-        << u"\u201Cx\u201D\u2014\u2022"_qs;
-    QTest::newRow("unicode with default skip")
-        << QByteArray("{\\rtf1 \\u8364?x}") << u"€x"_qs;
-    QTest::newRow("negative unicode")
-        << QByteArray("{\\rtf1 \\u-4064?}") << u"\uF020"_qs;
+    QTest::newRow("quote words") << QByteArray("{\\rtf1 \\ldblquote x\\rdblquote\\emdash\\bullet}")
+                                 << u"\u201Cx\u201D\u2014\u2022"_qs;
+    QTest::newRow("unicode with default skip") << QByteArray("{\\rtf1 \\u8364?x}") << u"€x"_qs;
+    QTest::newRow("negative unicode") << QByteArray("{\\rtf1 \\u-4064?}") << u"\uF020"_qs;
     QTest::newRow("uc2 skips two fallback chars")
         << QByteArray("{\\rtf1\\uc2 \\u228 aeX}") << u"äX"_qs;
     QTest::newRow("uc skip counts a hex escape as one")
         << QByteArray("{\\rtf1\\uc1 \\u246\\'f6 x}") << u"ö x"_qs;
-    QTest::newRow("uc0 skips nothing")
-        << QByteArray("{\\rtf1\\uc0 \\u252 u}") << u"üu"_qs;
+    QTest::newRow("uc0 skips nothing") << QByteArray("{\\rtf1\\uc0 \\u252 u}") << u"üu"_qs;
     QTest::newRow("uc is scoped to its group")
         << QByteArray("{\\rtf1 {\\uc2 \\u228 ae}\\u246 oX}") << u"äöX"_qs;
     QTest::newRow("skip stops at a group end")
         << QByteArray("{\\rtf1 {\\uc5 \\u228 a}b}") << u"äb"_qs;
     QTest::newRow("surrogate pair")
-        << QByteArray("{\\rtf1 \\u-10179?\\u-8704?}") << QString::fromUcs4(U"\U0001F600")
-                                                             .left(2);
+        << QByteArray("{\\rtf1 \\u-10179?\\u-8704?}") << QString::fromUcs4(U"\U0001F600").left(2);
     QTest::newRow("star destination skipped")
         << QByteArray("{\\rtf1 a{\\*\\generator Writer;}b}") << u"ab"_qs;
     QTest::newRow("unknown star destination with nesting skipped")
@@ -127,8 +114,7 @@ void TestRichText::text_data()
         << u"Code"_qs;
     QTest::newRow("bin skips its bytes, braces included")
         << QByteArray("{\\rtf1 a{\\*\\blipuid \\bin4 }{\\}}b}") << u"ab"_qs;
-    QTest::newRow("bin in text")
-        << QByteArray("{\\rtf1 a\\bin3 x}yb}") << u"ab"_qs;
+    QTest::newRow("bin in text") << QByteArray("{\\rtf1 a\\bin3 x}yb}") << u"ab"_qs;
     QTest::newRow("bin without a parameter skips nothing")
         << QByteArray("{\\rtf1 a\\bin b}") << u"ab"_qs;
     QTest::newRow("text after the document ignored")
@@ -140,14 +126,13 @@ void TestRichText::text_data()
     QTest::newRow("empty document") << QByteArray("{\\rtf1}") << QString();
     const QString zwsp(QChar(0x200B));
     QTest::newRow("overlong word gets break opportunities")
-        << QByteArray("{\\rtf1 ") + QByteArray(450, 'x') + QByteArray(" ") + QByteArray(200, 'y')
-               + QByteArray("}")
-        << QString(200, 'x') + zwsp + QString(200, 'x') + zwsp + QString(50, 'x') + " "
-               + QString(200, 'y') + zwsp;
+        << QByteArray("{\\rtf1 ") + QByteArray(450, 'x') + QByteArray(" ") + QByteArray(200, 'y') +
+               QByteArray("}")
+        << QString(200, 'x') + zwsp + QString(200, 'x') + zwsp + QString(50, 'x') + " " +
+               QString(200, 'y') + zwsp;
 }
 
-void TestRichText::text()
-{
+void TestRichText::text() {
     QFETCH(QByteArray, rtf);
     QFETCH(QString, expected);
     QTextDocument document;
@@ -157,41 +142,39 @@ void TestRichText::text()
     QCOMPARE(document.toRawText().replace(QChar::ParagraphSeparator, u'\n'), expected);
 }
 
-void TestRichText::errors_data()
-{
+void TestRichText::errors_data() {
     QTest::addColumn<QByteArray>("rtf");
     QTest::addColumn<std::optional<RtfError>>("expected");
 
     QTest::newRow("empty") << QByteArray() << std::optional(RtfError::NotRtf);
-    QTest::newRow("plain text") << QByteArray("Hallo {\\rtf1 x}") << std::optional(RtfError::NotRtf);
+    QTest::newRow("plain text") << QByteArray("Hallo {\\rtf1 x}")
+                                << std::optional(RtfError::NotRtf);
     QTest::newRow("leading space") << QByteArray(" {\\rtf1 x}") << std::optional(RtfError::NotRtf);
     QTest::newRow("html") << QByteArray("<html>{\\rtf</html>") << std::optional(RtfError::NotRtf);
     QTest::newRow("prefix only") << QByteArray("{\\rt") << std::optional(RtfError::NotRtf);
     QTest::newRow("truncated") << QByteArray("{\\rtf1 Hallo\\par We")
                                << std::optional(RtfError::Unbalanced);
-    QTest::newRow("inner group open") << QByteArray("{\\rtf1 {\\b fett}{\\i x")
-                                      << std::optional(RtfError::Unbalanced);
-    QTest::newRow("ends in backslash") << QByteArray("{\\rtf1 a\\")
-                                       << std::optional(RtfError::Unbalanced);
+    QTest::newRow("inner group open")
+        << QByteArray("{\\rtf1 {\\b fett}{\\i x") << std::optional(RtfError::Unbalanced);
+    QTest::newRow("ends in backslash")
+        << QByteArray("{\\rtf1 a\\") << std::optional(RtfError::Unbalanced);
     QTest::newRow("huge bin runs to the end")
         << QByteArray("{\\rtf1 a\\bin2147483647 }}}}") << std::optional(RtfError::Unbalanced);
-    QTest::newRow("bin beyond int range")
-        << QByteArray("{\\rtf1 a\\bin99999999999999999999 }") << std::optional(RtfError::Unbalanced);
+    QTest::newRow("bin beyond int range") << QByteArray("{\\rtf1 a\\bin99999999999999999999 }")
+                                          << std::optional(RtfError::Unbalanced);
     QTest::newRow("minimal") << QByteArray("{\\rtf}") << std::optional<RtfError>();
     QTest::newRow("closing brace ends it, rest ignored")
         << QByteArray("{\\rtf1 x}}}}") << std::optional<RtfError>();
 }
 
-void TestRichText::errors()
-{
+void TestRichText::errors() {
     QFETCH(QByteArray, rtf);
     QFETCH(std::optional<RtfError>, expected);
     QTextDocument document;
     QCOMPARE(richtext::readRtf(rtf.toStdString(), document), expected);
 }
 
-void TestRichText::characterFormats()
-{
+void TestRichText::characterFormats() {
     QTextDocument document;
     const std::string rtf =
         "{\\rtf1 normal {\\b fett} {\\i kursiv} {\\ul unter\\ulnone los} {\\strike weg}"
@@ -220,8 +203,7 @@ void TestRichText::characterFormats()
     QVERIFY(!formatAt(document, "null").fontItalic());
 }
 
-void TestRichText::fontAndColourTables()
-{
+void TestRichText::fontAndColourTables() {
     QTextDocument document;
     const std::string rtf =
         "{\\rtf1\\ansi\\deff1{\\fonttbl{\\f0\\froman\\fcharset0 Times New Roman;}"
@@ -247,8 +229,7 @@ void TestRichText::fontAndColourTables()
     QCOMPARE(formatAt(document, "markiert").background().color(), QColor(0, 128, 0));
 }
 
-void TestRichText::paragraphFormats()
-{
+void TestRichText::paragraphFormats() {
     QTextDocument document;
     const std::string rtf =
         "{\\rtf1 \\qc mitte\\par \\qr rechts\\par \\qj block\\par"
@@ -275,8 +256,7 @@ void TestRichText::paragraphFormats()
     QCOMPARE(blockWith(document, "danach").alignment(), Qt::AlignLeft);
 }
 
-void TestRichText::replacesEarlierContent()
-{
+void TestRichText::replacesEarlierContent() {
     QTextDocument document;
     document.setPlainText("alter Inhalt\nzweite Zeile");
     QVERIFY(!richtext::readRtf("{\\rtf1 neu}", document));
@@ -284,25 +264,23 @@ void TestRichText::replacesEarlierContent()
     QCOMPARE(document.blockCount(), 1);
 }
 
-void TestRichText::deepNestingIsRefused()
-{
+void TestRichText::deepNestingIsRefused() {
     // 100,000 groups deep, balanced: refused quickly, no stack overflow.
-    const std::string rtf = "{\\rtf1 " + std::string(100000, '{') + "x" +
-                            std::string(100000, '}') + "}";
+    const std::string rtf =
+        "{\\rtf1 " + std::string(100000, '{') + "x" + std::string(100000, '}') + "}";
     QTextDocument document;
     QCOMPARE(richtext::readRtf(rtf, document), std::optional(RtfError::TooDeep));
 
     // The same depth inside a skipped destination is no different.
-    const std::string skipped = "{\\rtf1 {\\*\\x " + std::string(100000, '{') +
-                                std::string(100000, '}') + "}}";
+    const std::string skipped =
+        "{\\rtf1 {\\*\\x " + std::string(100000, '{') + std::string(100000, '}') + "}}";
     QCOMPARE(richtext::readRtf(skipped, document), std::optional(RtfError::TooDeep));
 }
 
-void TestRichText::nestingJustBelowTheLimitWorks()
-{
+void TestRichText::nestingJustBelowTheLimitWorks() {
     const int inner = richtext::kMaxGroupDepth - 1;
-    const std::string rtf = "{\\rtf1 " + std::string(inner, '{') + "\\b tief" +
-                            std::string(inner, '}') + " flach}";
+    const std::string rtf =
+        "{\\rtf1 " + std::string(inner, '{') + "\\b tief" + std::string(inner, '}') + " flach}";
     QTextDocument document;
     QVERIFY(!richtext::readRtf(rtf, document));
     QCOMPARE(document.toPlainText(), QString("tief flach"));
@@ -310,14 +288,12 @@ void TestRichText::nestingJustBelowTheLimitWorks()
     QCOMPARE(formatAt(document, "flach").fontWeight(), int(QFont::Normal));
 }
 
-void TestRichText::hugeNumbersAreClamped()
-{
+void TestRichText::hugeNumbersAreClamped() {
     QTextDocument document;
-    const std::string rtf =
-        "{\\rtf1 {\\fs99999999999999999999 riesig}{\\fs-5 winzig}"
-        "{\\li99999999999\\fi-99999999999 weit\\par}"
-        "{\\uc99999999999 \\u99999999999 x}{\\u-99999999999 ?y}"
-        "{\\cf99999999999 farbe}{\\f-3 schrift}}";
+    const std::string rtf = "{\\rtf1 {\\fs99999999999999999999 riesig}{\\fs-5 winzig}"
+                            "{\\li99999999999\\fi-99999999999 weit\\par}"
+                            "{\\uc99999999999 \\u99999999999 x}{\\u-99999999999 ?y}"
+                            "{\\cf99999999999 farbe}{\\f-3 schrift}}";
     QVERIFY(!richtext::readRtf(rtf, document));
     QCOMPARE(formatAt(document, "riesig").fontPointSize(), double(richtext::kMaxFontPoints));
     QCOMPARE(formatAt(document, "winzig").fontPointSize(), 1.0);
@@ -326,29 +302,29 @@ void TestRichText::hugeNumbersAreClamped()
     QCOMPARE(document.toPlainText(), u"riesigwinzigweit\n\uFFFD\uFFFDyfarbeschrift"_qs);
 }
 
-void TestRichText::plainTextDecoding_data()
-{
+void TestRichText::plainTextDecoding_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("expected");
     QTest::newRow("ascii") << QByteArray("Hilfe\r\nZeile\rdrei\n") << u"Hilfe\nZeile\ndrei\n"_qs;
-    QTest::newRow("utf-8") << QByteArray("Gr\xc3\xb6\xc3\x9f" "e \xe2\x82\xac") << u"Größe €"_qs;
+    QTest::newRow("utf-8") << QByteArray("Gr\xc3\xb6\xc3\x9f"
+                                         "e \xe2\x82\xac")
+                           << u"Größe €"_qs;
     QTest::newRow("utf-8 with bom") << QByteArray("\xef\xbb\xbfx") << u"x"_qs;
-    QTest::newRow("cp1252") << QByteArray("Gr\xf6\xdf" "e \x80 \x93x\x94") << u"Größe € “x”"_qs;
-    QTest::newRow("cut utf-8 sequence falls back")
-        << QByteArray("a\xc3") << u"aÃ"_qs;
+    QTest::newRow("cp1252") << QByteArray("Gr\xf6\xdf"
+                                          "e \x80 \x93x\x94")
+                            << u"Größe € “x”"_qs;
+    QTest::newRow("cut utf-8 sequence falls back") << QByteArray("a\xc3") << u"aÃ"_qs;
     QTest::newRow("unassigned cp1252 bytes") << QByteArray("\x81\x8d") << u"\u0081\u008D"_qs;
 }
 
-void TestRichText::plainTextDecoding()
-{
+void TestRichText::plainTextDecoding() {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, expected);
     QCOMPARE(richtext::decodePlainText(std::string_view(bytes.constData(), bytes.size())),
              expected);
 }
 
-void TestRichText::longRunsAreBroken()
-{
+void TestRichText::longRunsAreBroken() {
     const QString zwsp(QChar(0x200B));
     const struct {
         QString text;

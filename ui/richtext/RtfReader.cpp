@@ -60,11 +60,41 @@ struct State {
 };
 
 enum class Word : std::uint8_t {
-    Par, Line, Tab, Bold, Italic, Underline, UnderlineNone, Strike, Plain, Pard,
-    FontSize, Font, DefaultFont, Color, Highlight, Red, Green, Blue,
-    AlignLeft, AlignRight, AlignCenter, AlignJustify,
-    LeftIndent, RightIndent, FirstIndent, SpaceBefore, SpaceAfter,
-    TabStop, Unicode, UnicodeSkip, Bin, FontTable, ColorTable, SkipDestination, FieldResult,
+    Par,
+    Line,
+    Tab,
+    Bold,
+    Italic,
+    Underline,
+    UnderlineNone,
+    Strike,
+    Plain,
+    Pard,
+    FontSize,
+    Font,
+    DefaultFont,
+    Color,
+    Highlight,
+    Red,
+    Green,
+    Blue,
+    AlignLeft,
+    AlignRight,
+    AlignCenter,
+    AlignJustify,
+    LeftIndent,
+    RightIndent,
+    FirstIndent,
+    SpaceBefore,
+    SpaceAfter,
+    TabStop,
+    Unicode,
+    UnicodeSkip,
+    Bin,
+    FontTable,
+    ColorTable,
+    SkipDestination,
+    FieldResult,
     Character,
 };
 
@@ -73,75 +103,124 @@ struct WordInfo {
     char16_t character = 0; // for Word::Character
 };
 
-const std::unordered_map<std::string_view, WordInfo>& words()
-{
+const std::unordered_map<std::string_view, WordInfo>& words() {
     static const std::unordered_map<std::string_view, WordInfo> table = {
-        {"par", {Word::Par}}, {"sect", {Word::Par}}, {"page", {Word::Par}},
-        {"line", {Word::Line}}, {"tab", {Word::Tab}},
-        {"b", {Word::Bold}}, {"i", {Word::Italic}}, {"strike", {Word::Strike}},
-        {"ul", {Word::Underline}}, {"uld", {Word::Underline}}, {"uldb", {Word::Underline}},
-        {"ulw", {Word::Underline}}, {"ulnone", {Word::UnderlineNone}},
-        {"plain", {Word::Plain}}, {"pard", {Word::Pard}},
-        {"fs", {Word::FontSize}}, {"f", {Word::Font}}, {"deff", {Word::DefaultFont}},
-        {"cf", {Word::Color}}, {"highlight", {Word::Highlight}}, {"cb", {Word::Highlight}},
-        {"red", {Word::Red}}, {"green", {Word::Green}}, {"blue", {Word::Blue}},
-        {"ql", {Word::AlignLeft}}, {"qr", {Word::AlignRight}},
-        {"qc", {Word::AlignCenter}}, {"qj", {Word::AlignJustify}},
-        {"li", {Word::LeftIndent}}, {"ri", {Word::RightIndent}}, {"fi", {Word::FirstIndent}},
-        {"sb", {Word::SpaceBefore}}, {"sa", {Word::SpaceAfter}}, {"tx", {Word::TabStop}},
-        {"u", {Word::Unicode}}, {"uc", {Word::UnicodeSkip}}, {"bin", {Word::Bin}},
-        {"fonttbl", {Word::FontTable}}, {"colortbl", {Word::ColorTable}},
+        {"par", {Word::Par}},
+        {"sect", {Word::Par}},
+        {"page", {Word::Par}},
+        {"line", {Word::Line}},
+        {"tab", {Word::Tab}},
+        {"b", {Word::Bold}},
+        {"i", {Word::Italic}},
+        {"strike", {Word::Strike}},
+        {"ul", {Word::Underline}},
+        {"uld", {Word::Underline}},
+        {"uldb", {Word::Underline}},
+        {"ulw", {Word::Underline}},
+        {"ulnone", {Word::UnderlineNone}},
+        {"plain", {Word::Plain}},
+        {"pard", {Word::Pard}},
+        {"fs", {Word::FontSize}},
+        {"f", {Word::Font}},
+        {"deff", {Word::DefaultFont}},
+        {"cf", {Word::Color}},
+        {"highlight", {Word::Highlight}},
+        {"cb", {Word::Highlight}},
+        {"red", {Word::Red}},
+        {"green", {Word::Green}},
+        {"blue", {Word::Blue}},
+        {"ql", {Word::AlignLeft}},
+        {"qr", {Word::AlignRight}},
+        {"qc", {Word::AlignCenter}},
+        {"qj", {Word::AlignJustify}},
+        {"li", {Word::LeftIndent}},
+        {"ri", {Word::RightIndent}},
+        {"fi", {Word::FirstIndent}},
+        {"sb", {Word::SpaceBefore}},
+        {"sa", {Word::SpaceAfter}},
+        {"tx", {Word::TabStop}},
+        {"u", {Word::Unicode}},
+        {"uc", {Word::UnicodeSkip}},
+        {"bin", {Word::Bin}},
+        {"fonttbl", {Word::FontTable}},
+        {"colortbl", {Word::ColorTable}},
         {"fldrslt", {Word::FieldResult}},
-        {"emdash", {Word::Character, 0x2014}}, {"endash", {Word::Character, 0x2013}},
-        {"bullet", {Word::Character, 0x2022}}, {"lquote", {Word::Character, 0x2018}},
-        {"rquote", {Word::Character, 0x2019}}, {"ldblquote", {Word::Character, 0x201C}},
-        {"rdblquote", {Word::Character, 0x201D}}, {"emspace", {Word::Character, 0x2003}},
-        {"enspace", {Word::Character, 0x2002}}, {"qmspace", {Word::Character, 0x2005}},
+        {"emdash", {Word::Character, 0x2014}},
+        {"endash", {Word::Character, 0x2013}},
+        {"bullet", {Word::Character, 0x2022}},
+        {"lquote", {Word::Character, 0x2018}},
+        {"rquote", {Word::Character, 0x2019}},
+        {"ldblquote", {Word::Character, 0x201C}},
+        {"rdblquote", {Word::Character, 0x201D}},
+        {"emspace", {Word::Character, 0x2003}},
+        {"enspace", {Word::Character, 0x2002}},
+        {"qmspace", {Word::Character, 0x2005}},
         // Destinations whose content is not part of the visible text.
-        {"stylesheet", {Word::SkipDestination}}, {"info", {Word::SkipDestination}},
-        {"pict", {Word::SkipDestination}}, {"object", {Word::SkipDestination}},
-        {"fldinst", {Word::SkipDestination}}, {"header", {Word::SkipDestination}},
-        {"headerl", {Word::SkipDestination}}, {"headerr", {Word::SkipDestination}},
-        {"headerf", {Word::SkipDestination}}, {"footer", {Word::SkipDestination}},
-        {"footerl", {Word::SkipDestination}}, {"footerr", {Word::SkipDestination}},
-        {"footerf", {Word::SkipDestination}}, {"footnote", {Word::SkipDestination}},
-        {"annotation", {Word::SkipDestination}}, {"atnid", {Word::SkipDestination}},
-        {"atnauthor", {Word::SkipDestination}}, {"xe", {Word::SkipDestination}},
-        {"tc", {Word::SkipDestination}}, {"txe", {Word::SkipDestination}},
-        {"rxe", {Word::SkipDestination}}, {"filetbl", {Word::SkipDestination}},
-        {"listtable", {Word::SkipDestination}}, {"listoverridetable", {Word::SkipDestination}},
-        {"revtbl", {Word::SkipDestination}}, {"rsidtbl", {Word::SkipDestination}},
-        {"pn", {Word::SkipDestination}}, {"bkmkstart", {Word::SkipDestination}},
-        {"bkmkend", {Word::SkipDestination}}, {"themedata", {Word::SkipDestination}},
+        {"stylesheet", {Word::SkipDestination}},
+        {"info", {Word::SkipDestination}},
+        {"pict", {Word::SkipDestination}},
+        {"object", {Word::SkipDestination}},
+        {"fldinst", {Word::SkipDestination}},
+        {"header", {Word::SkipDestination}},
+        {"headerl", {Word::SkipDestination}},
+        {"headerr", {Word::SkipDestination}},
+        {"headerf", {Word::SkipDestination}},
+        {"footer", {Word::SkipDestination}},
+        {"footerl", {Word::SkipDestination}},
+        {"footerr", {Word::SkipDestination}},
+        {"footerf", {Word::SkipDestination}},
+        {"footnote", {Word::SkipDestination}},
+        {"annotation", {Word::SkipDestination}},
+        {"atnid", {Word::SkipDestination}},
+        {"atnauthor", {Word::SkipDestination}},
+        {"xe", {Word::SkipDestination}},
+        {"tc", {Word::SkipDestination}},
+        {"txe", {Word::SkipDestination}},
+        {"rxe", {Word::SkipDestination}},
+        {"filetbl", {Word::SkipDestination}},
+        {"listtable", {Word::SkipDestination}},
+        {"listoverridetable", {Word::SkipDestination}},
+        {"revtbl", {Word::SkipDestination}},
+        {"rsidtbl", {Word::SkipDestination}},
+        {"pn", {Word::SkipDestination}},
+        {"bkmkstart", {Word::SkipDestination}},
+        {"bkmkend", {Word::SkipDestination}},
+        {"themedata", {Word::SkipDestination}},
         {"colorschememapping", {Word::SkipDestination}},
-        {"datastore", {Word::SkipDestination}}, {"latentstyles", {Word::SkipDestination}},
-        {"generator", {Word::SkipDestination}}, {"xmlnstbl", {Word::SkipDestination}},
+        {"datastore", {Word::SkipDestination}},
+        {"latentstyles", {Word::SkipDestination}},
+        {"generator", {Word::SkipDestination}},
+        {"xmlnstbl", {Word::SkipDestination}},
     };
     return table;
 }
 
-bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
-int hexValue(char c)
-{
-    if (isDigit(c)) return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+int hexValue(char c) {
+    if (isDigit(c))
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 
-int clampTwips(int twips, int lowest) { return std::clamp(twips, lowest, kMaxTwips); }
+int clampTwips(int twips, int lowest) {
+    return std::clamp(twips, lowest, kMaxTwips);
+}
 
 class Parser {
 public:
-    Parser(std::string_view input, QTextDocument& document)
-        : m_in(input), m_cursor(&document)
-    {
-    }
+    Parser(std::string_view input, QTextDocument& document) : m_in(input), m_cursor(&document) {}
 
-    std::optional<RtfError> run()
-    {
+    std::optional<RtfError> run() {
         if (!m_in.starts_with("{\\rtf"))
             return RtfError::NotRtf;
         m_cursor.document()->clear();
@@ -155,8 +234,7 @@ public:
     }
 
 private:
-    std::optional<RtfError> parse()
-    {
+    std::optional<RtfError> parse() {
         while (m_pos < m_in.size()) {
             const char c = m_in[m_pos++];
             switch (c) {
@@ -192,16 +270,14 @@ private:
 
     State& state() { return m_stack.back(); }
 
-    bool skippingCharacter()
-    {
+    bool skippingCharacter() {
         if (m_skipChars == 0)
             return false;
         --m_skipChars;
         return true;
     }
 
-    void escape()
-    {
+    void escape() {
         if (m_pos >= m_in.size())
             return;
         const char c = m_in[m_pos];
@@ -250,8 +326,7 @@ private:
         }
     }
 
-    void controlWord()
-    {
+    void controlWord() {
         const std::size_t start = m_pos;
         while (m_pos < m_in.size() && isLetter(m_in[m_pos]))
             ++m_pos;
@@ -293,8 +368,7 @@ private:
         apply(found->second, hasParam, value);
     }
 
-    void apply(const WordInfo& info, bool hasParam, int value)
-    {
+    void apply(const WordInfo& info, bool hasParam, int value) {
         State& s = state();
         const bool on = !hasParam || value != 0;
         switch (info.word) {
@@ -320,9 +394,12 @@ private:
             if (s.destination == Destination::ColorTable) {
                 const int component = std::clamp(value, 0, 255);
                 m_colorSet = true;
-                if (info.word == Word::Red) m_red = component;
-                else if (info.word == Word::Green) m_green = component;
-                else m_blue = component;
+                if (info.word == Word::Red)
+                    m_red = component;
+                else if (info.word == Word::Green)
+                    m_green = component;
+                else
+                    m_blue = component;
             }
             return;
         case Word::DefaultFont:
@@ -334,43 +411,91 @@ private:
         if (s.destination != Destination::Text)
             return;
         switch (info.word) {
-        case Word::Par: paragraph(); break;
-        case Word::Line: character(QChar::LineSeparator); break;
-        case Word::Tab: character(u'\t'); break;
-        case Word::Character: character(info.character); break;
-        case Word::Bold: s.chars.bold = on; break;
-        case Word::Italic: s.chars.italic = on; break;
-        case Word::Underline: s.chars.underline = on; break;
-        case Word::UnderlineNone: s.chars.underline = false; break;
-        case Word::Strike: s.chars.strike = on; break;
-        case Word::Plain: s.chars = CharProps{}; break;
-        case Word::Pard: s.para = ParaProps{}; break;
+        case Word::Par:
+            paragraph();
+            break;
+        case Word::Line:
+            character(QChar::LineSeparator);
+            break;
+        case Word::Tab:
+            character(u'\t');
+            break;
+        case Word::Character:
+            character(info.character);
+            break;
+        case Word::Bold:
+            s.chars.bold = on;
+            break;
+        case Word::Italic:
+            s.chars.italic = on;
+            break;
+        case Word::Underline:
+            s.chars.underline = on;
+            break;
+        case Word::UnderlineNone:
+            s.chars.underline = false;
+            break;
+        case Word::Strike:
+            s.chars.strike = on;
+            break;
+        case Word::Plain:
+            s.chars = CharProps{};
+            break;
+        case Word::Pard:
+            s.para = ParaProps{};
+            break;
         case Word::FontSize:
             s.chars.halfPoints = hasParam ? std::clamp(value, 2, 2 * kMaxFontPoints) : 24;
             break;
-        case Word::Color: s.chars.color = std::max(value, 0); break;
-        case Word::Highlight: s.chars.highlight = std::max(value, 0); break;
-        case Word::AlignLeft: s.para.alignment = Qt::AlignLeft; break;
-        case Word::AlignRight: s.para.alignment = Qt::AlignRight; break;
-        case Word::AlignCenter: s.para.alignment = Qt::AlignHCenter; break;
-        case Word::AlignJustify: s.para.alignment = Qt::AlignJustify; break;
-        case Word::LeftIndent: s.para.left = clampTwips(value, 0); break;
-        case Word::RightIndent: s.para.right = clampTwips(value, 0); break;
-        case Word::FirstIndent: s.para.firstLine = clampTwips(value, -kMaxTwips); break;
-        case Word::SpaceBefore: s.para.before = clampTwips(value, 0); break;
-        case Word::SpaceAfter: s.para.after = clampTwips(value, 0); break;
+        case Word::Color:
+            s.chars.color = std::max(value, 0);
+            break;
+        case Word::Highlight:
+            s.chars.highlight = std::max(value, 0);
+            break;
+        case Word::AlignLeft:
+            s.para.alignment = Qt::AlignLeft;
+            break;
+        case Word::AlignRight:
+            s.para.alignment = Qt::AlignRight;
+            break;
+        case Word::AlignCenter:
+            s.para.alignment = Qt::AlignHCenter;
+            break;
+        case Word::AlignJustify:
+            s.para.alignment = Qt::AlignJustify;
+            break;
+        case Word::LeftIndent:
+            s.para.left = clampTwips(value, 0);
+            break;
+        case Word::RightIndent:
+            s.para.right = clampTwips(value, 0);
+            break;
+        case Word::FirstIndent:
+            s.para.firstLine = clampTwips(value, -kMaxTwips);
+            break;
+        case Word::SpaceBefore:
+            s.para.before = clampTwips(value, 0);
+            break;
+        case Word::SpaceAfter:
+            s.para.after = clampTwips(value, 0);
+            break;
         case Word::TabStop:
             if (s.para.tabs.size() < kMaxTabStops)
                 s.para.tabs.push_back(clampTwips(value, 0));
             break;
-        case Word::Unicode: unicode(value); break;
-        case Word::UnicodeSkip: s.unicodeSkip = std::clamp(value, 0, kMaxUnicodeSkip); break;
-        default: break;
+        case Word::Unicode:
+            unicode(value);
+            break;
+        case Word::UnicodeSkip:
+            s.unicodeSkip = std::clamp(value, 0, kMaxUnicodeSkip);
+            break;
+        default:
+            break;
         }
     }
 
-    void unicode(int value)
-    {
+    void unicode(int value) {
         // Values above 32767 are written as negative numbers.
         if (value < 0)
             value += 65536;
@@ -378,8 +503,7 @@ private:
         m_skipChars = state().unicodeSkip;
     }
 
-    void textByte(unsigned char byte)
-    {
+    void textByte(unsigned char byte) {
         if (skippingCharacter())
             return;
         State& s = state();
@@ -405,8 +529,7 @@ private:
         }
     }
 
-    void character(char16_t c)
-    {
+    void character(char16_t c) {
         if (state().destination != Destination::Text)
             return;
         // Control characters other than tab and the line separator carry no text.
@@ -426,8 +549,7 @@ private:
         }
     }
 
-    void paragraph()
-    {
+    void paragraph() {
         flush();
         m_cursor.setBlockFormat(blockFormat(state().para));
         m_cursor.insertBlock();
@@ -435,8 +557,7 @@ private:
         m_unbrokenRun = 0;
     }
 
-    void finish()
-    {
+    void finish() {
         flush();
         // The paragraph mark that ends a document opens no further line.
         if (m_lastWasParagraph)
@@ -445,16 +566,14 @@ private:
             m_cursor.setBlockFormat(blockFormat(state().para));
     }
 
-    void flush()
-    {
+    void flush() {
         if (m_pending.isEmpty())
             return;
         m_cursor.insertText(m_pending, charFormat(m_pendingProps));
         m_pending.clear();
     }
 
-    QTextCharFormat charFormat(const CharProps& props) const
-    {
+    QTextCharFormat charFormat(const CharProps& props) const {
         QTextCharFormat format;
         format.setFontWeight(props.bold ? QFont::Bold : QFont::Normal);
         format.setFontItalic(props.italic);
@@ -464,17 +583,16 @@ private:
         const int fontNumber = props.font >= 0 ? props.font : m_defaultFont;
         if (const auto font = m_fonts.find(fontNumber); font != m_fonts.end())
             format.setFontFamilies(QStringList{font->second});
-        if (props.color >= 0 && static_cast<std::size_t>(props.color) < m_colors.size()
-            && m_colors[static_cast<std::size_t>(props.color)].isValid())
+        if (props.color >= 0 && static_cast<std::size_t>(props.color) < m_colors.size() &&
+            m_colors[static_cast<std::size_t>(props.color)].isValid())
             format.setForeground(m_colors[static_cast<std::size_t>(props.color)]);
-        if (props.highlight > 0 && static_cast<std::size_t>(props.highlight) < m_colors.size()
-            && m_colors[static_cast<std::size_t>(props.highlight)].isValid())
+        if (props.highlight > 0 && static_cast<std::size_t>(props.highlight) < m_colors.size() &&
+            m_colors[static_cast<std::size_t>(props.highlight)].isValid())
             format.setBackground(m_colors[static_cast<std::size_t>(props.highlight)]);
         return format;
     }
 
-    static QTextBlockFormat blockFormat(const ParaProps& para)
-    {
+    static QTextBlockFormat blockFormat(const ParaProps& para) {
         QTextBlockFormat format;
         format.setAlignment(para.alignment);
         format.setLeftMargin(static_cast<double>(para.left) / kTwipsPerPixel);
@@ -505,8 +623,7 @@ private:
         return format;
     }
 
-    void commitFont()
-    {
+    void commitFont() {
         const QString name = m_fontName.trimmed();
         m_fontName.clear();
         if (name.isEmpty() || m_fontNumber < 0)
@@ -515,8 +632,7 @@ private:
             m_fonts[m_fontNumber] = name;
     }
 
-    void resetColorEntry()
-    {
+    void resetColorEntry() {
         m_colorSet = false;
         m_red = m_green = m_blue = 0;
     }
@@ -546,17 +662,18 @@ private:
 
 } // namespace
 
-std::optional<RtfError> readRtf(std::string_view rtf, QTextDocument& document)
-{
+std::optional<RtfError> readRtf(std::string_view rtf, QTextDocument& document) {
     return Parser(rtf, document).run();
 }
 
-QString describe(RtfError error)
-{
+QString describe(RtfError error) {
     switch (error) {
-    case RtfError::NotRtf: return QStringLiteral("not RTF");
-    case RtfError::Unbalanced: return QStringLiteral("unbalanced groups");
-    case RtfError::TooDeep: return QStringLiteral("groups nested too deeply");
+    case RtfError::NotRtf:
+        return QStringLiteral("not RTF");
+    case RtfError::Unbalanced:
+        return QStringLiteral("unbalanced groups");
+    case RtfError::TooDeep:
+        return QStringLiteral("groups nested too deeply");
     }
     return {};
 }
