@@ -118,17 +118,21 @@ void checkShorten(const std::string& path, int limit, char separator) {
         }
         return text;
     };
-    std::size_t k = 0;
-    while (k < names.size() && withDots(k) != shortened)
-        ++k;
-    check(k < names.size(), "shorten: only whole folders become \"...\", the file name stays");
-    if (k > 0)
-        check(width(withDots(k - 1)) >= limit, "shorten: no folder replaced once the path fits");
+    // Folders literally named "..." make several k fit the same text.
+    std::vector<std::size_t> fits;
+    for (std::size_t k = 0; k < names.size(); ++k)
+        if (withDots(k) == shortened)
+            fits.push_back(k);
+    check(!fits.empty(), "shorten: only whole folders become \"...\", the file name stays");
+    const std::size_t fewest = fits.front();
+    const std::size_t most = fits.back();
+    if (fewest > 0)
+        check(width(withDots(fewest - 1)) >= limit, "shorten: no folder replaced once the path fits");
     if (width(shortened) >= limit) {
         // Too wide still: every folder is gone, or what is left after the
         // last "..." is at most one character.
-        const std::size_t rest = shortened.size() - (head.size() + 4 * k);
-        check(k == names.size() - 1 || rest <= 1, "shorten: stops early only when nothing is left");
+        const std::size_t rest = shortened.size() - (head.size() + 4 * most);
+        check(most == names.size() - 1 || rest <= 1, "shorten: stops early only when nothing is left");
     }
 }
 
@@ -145,7 +149,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkPosixExpand(reference, cwd);
     checkWindowsExpand(reference, in);
     checkMatching(reference.substr(0, 256), pattern);
-    checkShorten(reference, limit, separator);
-    checkShorten(platform::posixpath::expand(reference, cwd), limit, '/');
+    // Only paths that were found get shortened, and a look-up finds none
+    // beyond 259 characters; the cut keeps the quadratic check quick.
+    const std::string shortPath = reference.substr(0, 1024);
+    checkShorten(shortPath, limit, separator);
+    checkShorten(platform::posixpath::expand(shortPath, cwd), limit, '/');
     return 0;
 }
