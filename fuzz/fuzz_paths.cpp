@@ -67,8 +67,12 @@ void checkPosixExpand(std::string_view reference, const std::string& cwd) {
 }
 
 void checkWindowsExpand(std::string_view reference, FuzzedDataProvider& in) {
-    static const char* const folders[] = {"C:\\", "C:\\Site", "c:\\homepage\\varnholm",
-                                          "\\\\server\\share", "\\\\server\\share\\dir", "D:\\a\\b\\c"};
+    static const char* const folders[] = {"C:\\",
+                                          "C:\\Site",
+                                          "c:\\homepage\\varnholm",
+                                          "\\\\server\\share",
+                                          "\\\\server\\share\\dir",
+                                          "D:\\a\\b\\c"};
     const std::string cwd = folders[in.ConsumeIntegralInRange<std::size_t>(0, 5)];
     const std::string full = platform::winpath::expand(reference, cwd);
     const std::string_view used = reference.substr(0, reference.find('\0'));
@@ -107,7 +111,8 @@ void checkShorten(const std::string& path, int limit, char separator) {
         return;
     }
     const std::string head = path.substr(0, first + 1);
-    const std::vector<std::string> names = split(std::string_view(path).substr(first + 1), separator);
+    const std::vector<std::string> names =
+        split(std::string_view(path).substr(first + 1), separator);
 
     auto withDots = [&](std::size_t k) {
         std::string text = head;
@@ -127,12 +132,14 @@ void checkShorten(const std::string& path, int limit, char separator) {
     const std::size_t fewest = fits.front();
     const std::size_t most = fits.back();
     if (fewest > 0)
-        check(width(withDots(fewest - 1)) >= limit, "shorten: no folder replaced once the path fits");
+        check(width(withDots(fewest - 1)) >= limit,
+              "shorten: no folder replaced once the path fits");
     if (width(shortened) >= limit) {
         // Too wide still: every folder is gone, or what is left after the
         // last "..." is at most one character.
         const std::size_t rest = shortened.size() - (head.size() + 4 * most);
-        check(most == names.size() - 1 || rest <= 1, "shorten: stops early only when nothing is left");
+        check(most == names.size() - 1 || rest <= 1,
+              "shorten: stops early only when nothing is left");
     }
 }
 

@@ -48,7 +48,9 @@ private:
     std::size_t m_next = 0;
 };
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char upper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // The page rules written out plainly: whole lines, then the reference steps.
 std::vector<std::string> model(std::string_view page) {

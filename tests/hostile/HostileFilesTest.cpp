@@ -78,7 +78,9 @@ std::vector<Row> rows(const analysis::HeadlessWindow& window) {
     return out;
 }
 
-std::string fileName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+std::string fileName(const std::string& path) {
+    return path.substr(path.rfind('/') + 1);
+}
 
 // The rows below the header by file name and size text: the folders of a
 // temporary path are shortened away in the table.
@@ -184,8 +186,9 @@ protected:
         m_dir.write("GOOD2.GIF", std::string(20000, 'y'));
         m_dir.write("GOOD3.GIF", "z");
         m_dir.write("GOOD4.GIF", "zz");
-        const auto page = m_dir.write("good.htm", "<img src=\"good1.gif\">\r\n<img src=\"good2.gif\">\r\n"
-                                                  "<img src=\"good3.gif\">\r\n<img src=\"good4.gif\">\r\n");
+        const auto page =
+            m_dir.write("good.htm", "<img src=\"good1.gif\">\r\n<img src=\"good2.gif\">\r\n"
+                                    "<img src=\"good3.gif\">\r\n<img src=\"good4.gif\">\r\n");
         ASSERT_EQ(analyse(page.string()), std::nullopt);
         ASSERT_EQ(m_window.rowCount(), 6u);
         ASSERT_EQ(m_window.firstColumnWidth(), 213);
@@ -359,8 +362,9 @@ TEST_F(HostileFiles, NulBytesAndBinaryNoiseAreReadThrough) {
     const std::string pagePath = m_dir.write("rauschen.htm", page).string();
 
     EXPECT_EQ(analyse(pagePath), std::nullopt);
-    EXPECT_EQ(listing(m_window), (std::vector<Row>{{"rauschen.htm", "2 MB"}, {"A.GIF", "4 Byte"},
-                                                   {"B.GIF", "2 Byte"}}));
+    EXPECT_EQ(
+        listing(m_window),
+        (std::vector<Row>{{"rauschen.htm", "2 MB"}, {"A.GIF", "4 Byte"}, {"B.GIF", "2 Byte"}}));
     EXPECT_EQ(m_total, static_cast<std::int64_t>(page.size()) + 6);
 }
 
@@ -449,10 +453,14 @@ TEST_F(HostileFiles, ReferencesThatCannotNameAFileAreSkipped) {
 
     const std::vector<std::string> references = {
         folder + "/" + folder + "/" + folder + "/tief.gif",
-        std::string(5000, 'x') + ".gif",              // beyond PATH_MAX
-        std::string(300, 'n') + ".gif",               // beyond NAME_MAX
-        std::string(70 * 1024, 'y'),                  // beyond what the reader keeps
-        "loop1", "loop2", "self", "loop1/ok.gif", "self/../ok.gif",
+        std::string(5000, 'x') + ".gif", // beyond PATH_MAX
+        std::string(300, 'n') + ".gif",  // beyond NAME_MAX
+        std::string(70 * 1024, 'y'),     // beyond what the reader keeps
+        "loop1",
+        "loop2",
+        "self",
+        "loop1/ok.gif",
+        "self/../ok.gif",
         "ok.gif",
     };
     std::string page;
@@ -461,8 +469,8 @@ TEST_F(HostileFiles, ReferencesThatCannotNameAFileAreSkipped) {
     const std::string pagePath = m_dir.write("schlecht.htm", page).string();
 
     EXPECT_EQ(analyseWithin(std::chrono::seconds(30), pagePath), std::nullopt);
-    EXPECT_EQ(listing(m_window), (std::vector<Row>{{"schlecht.htm", FormatSize(page.size())},
-                                                   {"OK.GIF", "2 Byte"}}));
+    EXPECT_EQ(listing(m_window),
+              (std::vector<Row>{{"schlecht.htm", FormatSize(page.size())}, {"OK.GIF", "2 Byte"}}));
 }
 
 TEST_F(HostileFiles, FolderWithoutSearchPermissionIsSkipped) {
@@ -503,7 +511,8 @@ TEST_F(HostileFiles, FileVanishingBetweenListingAndSizeIsSkipped) {
     HookedFileSystem hooked(*m_fs);
     hooked.afterLookup(1, [&] { fs::remove(path("B.GIF")); }); // right after A.GIF's
     EXPECT_EQ(analyseWith(hooked, page), std::nullopt);
-    EXPECT_EQ(listing(m_window), (std::vector<Row>{{"flucht.htm", "38 Byte"}, {"A.GIF", "1 Byte"}}));
+    EXPECT_EQ(listing(m_window),
+              (std::vector<Row>{{"flucht.htm", "38 Byte"}, {"A.GIF", "1 Byte"}}));
 }
 
 // A read error part-way through the page: the error text, the rows listed so
@@ -523,16 +532,21 @@ TEST_F(HostileFiles, ReadErrorInTheMiddleOfThePage) {
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {"last file new", "<img src=\"a.gif\">\r\n<img src=\"b.gif\">\r\n", false,
+        {"last file new",
+         "<img src=\"a.gif\">\r\n<img src=\"b.gif\">\r\n",
+         false,
          {"seite.htm", "A.GIF", "B.GIF"}},
-        {"last file a duplicate", "<img src=\"a.gif\">\r\n<img src=\"a.gif\">\r\n", false,
+        {"last file a duplicate",
+         "<img src=\"a.gif\">\r\n<img src=\"a.gif\">\r\n",
+         false,
          {"seite.htm", "A.GIF", ""}},
         {"nothing listed", "<img src=\"fehlt.gif\">\r\n", true, {""}},
         {"at the first byte", "", false, {"seite.htm"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string page = m_dir.write("seite.htm", c.body + more + "<img src=\"b.gif\">").string();
+        const std::string page =
+            m_dir.write("seite.htm", c.body + more + "<img src=\"b.gif\">").string();
         if (c.oldPage) {
             const timespec times[2] = {{157766400, 0}, {157766400, 0}}; // 1975
             ASSERT_EQ(::utimensat(AT_FDCWD, page.c_str(), times, 0), 0);

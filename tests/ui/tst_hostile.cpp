@@ -11,11 +11,11 @@
 #include "richtext/RtfReader.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QDir>
 #include <QFile>
-#include <QAbstractItemView>
-#include <QCompleter>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -42,8 +42,7 @@ class ModalScript {
 public:
     using Step = std::function<void(QWidget*)>;
 
-    explicit ModalScript(std::vector<Step> steps) : m_steps(std::move(steps))
-    {
+    explicit ModalScript(std::vector<Step> steps) : m_steps(std::move(steps)) {
         m_timer.setInterval(10);
         QObject::connect(&m_timer, &QTimer::timeout, [this] { poll(); });
         m_timer.start();
@@ -51,8 +50,7 @@ public:
     bool done() const { return m_next == m_steps.size() && !m_stuck; }
 
 private:
-    void poll()
-    {
+    void poll() {
         QWidget* modal = QApplication::activeModalWidget();
         if (modal && modal != m_last && modal->isVisible() && m_next < m_steps.size()) {
             m_last = modal;
@@ -80,8 +78,7 @@ struct ErrorBoxSeen {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
 };
 
-ModalScript::Step answerErrorBox(ErrorBoxSeen& seen)
-{
+ModalScript::Step answerErrorBox(ErrorBoxSeen& seen) {
     return [&seen](QWidget* window) {
         if (auto* box = qobject_cast<QMessageBox*>(window)) {
             seen = {box->windowTitle(), box->text(), box->icon()};
@@ -92,8 +89,7 @@ ModalScript::Step answerErrorBox(ErrorBoxSeen& seen)
     };
 }
 
-ModalScript::Step choose(const QString& path)
-{
+ModalScript::Step choose(const QString& path) {
     return [path](QWidget* window) {
         auto* dialog = qobject_cast<QFileDialog*>(window);
         if (!dialog) {
@@ -113,8 +109,7 @@ ModalScript::Step choose(const QString& path)
     };
 }
 
-QByteArray noise(qsizetype size, unsigned seed)
-{
+QByteArray noise(qsizetype size, unsigned seed) {
     std::mt19937 random(seed);
     QByteArray bytes(size, '\0');
     for (char& b : bytes)
@@ -122,8 +117,7 @@ QByteArray noise(qsizetype size, unsigned seed)
     return bytes;
 }
 
-void writeFile(const QString& name, const QByteArray& bytes)
-{
+void writeFile(const QString& name, const QByteArray& bytes) {
     QFile file(name);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(file.write(bytes), bytes.size());
@@ -131,8 +125,7 @@ void writeFile(const QString& name, const QByteArray& bytes)
 
 // The help window's text after one showing; an error box, if one comes, is
 // answered into `error`.
-QString showHelp(THelpForm& form, ErrorBoxSeen* error = nullptr)
-{
+QString showHelp(THelpForm& form, ErrorBoxSeen* error = nullptr) {
     QString text;
     std::vector<ModalScript::Step> steps;
     if (error)
@@ -148,13 +141,15 @@ QString showHelp(THelpForm& form, ErrorBoxSeen* error = nullptr)
     return text;
 }
 
-QStringList labelTexts(const QWidget& form)
-{
+QStringList labelTexts(const QWidget& form) {
     QStringList texts;
-    for (const char* name : {"SizeLabel", "Label14", "Label28", "Label33", "Label56", "Label64", "Label128"})
+    for (const char* name :
+         {"SizeLabel", "Label14", "Label28", "Label33", "Label56", "Label64", "Label128"})
         texts << form.findChild<framework::AutoSizeLabel*>(QString::fromLatin1(name))->caption();
     for (const char* name : {"HinweisLabel", "OKLabel"})
-        texts << (form.findChild<QWidget*>(QString::fromLatin1(name))->isVisibleTo(&form) ? "shown" : "hidden");
+        texts << (form.findChild<QWidget*>(QString::fromLatin1(name))->isVisibleTo(&form)
+                      ? "shown"
+                      : "hidden");
     return texts;
 }
 
@@ -179,13 +174,11 @@ private:
     QString m_previousDir;
 };
 
-void TestHostile::initTestCase()
-{
+void TestHostile::initTestCase() {
     framework::setUpApplication(*qApp);
 }
 
-void TestHostile::init()
-{
+void TestHostile::init() {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     // The main window makes HOME's start folder current; give it one.
@@ -195,14 +188,12 @@ void TestHostile::init()
     QVERIFY(QDir::setCurrent(m_dir->path()));
 }
 
-void TestHostile::cleanup()
-{
+void TestHostile::cleanup() {
     QDir::setCurrent(m_previousDir);
     m_dir.reset();
 }
 
-void TestHostile::rtfReaderSurvives_data()
-{
+void TestHostile::rtfReaderSurvives_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("readable");
 
@@ -210,33 +201,39 @@ void TestHostile::rtfReaderSurvives_data()
     QTest::newRow("noise") << noise(1 << 20, 1) << false;
     // Braces taken out, so the groups balance and the noise must be read as text.
     QTest::newRow("noise after the header")
-        << QByteArray("{\\rtf1 ") + noise(1 << 20, 2).replace('{', ' ').replace('}', ' ') + "}" << true;
+        << QByteArray("{\\rtf1 ") + noise(1 << 20, 2).replace('{', ' ').replace('}', ' ') + "}"
+        << true;
     QTest::newRow("100,000 groups deep")
-        << QByteArray("{\\rtf1 ") + QByteArray(kDeep, '{') + "x" + QByteArray(kDeep, '}') + "}" << false;
+        << QByteArray("{\\rtf1 ") + QByteArray(kDeep, '{') + "x" + QByteArray(kDeep, '}') + "}"
+        << false;
     QTest::newRow("100,000 groups opened, never closed")
         << QByteArray("{\\rtf1 ") + QByteArray(kDeep, '{') << false;
     QTest::newRow("100,000 groups deep inside a skipped group")
-        << QByteArray("{\\rtf1 {\\*\\x ") + QByteArray(kDeep, '{') + QByteArray(kDeep, '}') + "}ok}" << false;
+        << QByteArray("{\\rtf1 {\\*\\x ") + QByteArray(kDeep, '{') + QByteArray(kDeep, '}') + "}ok}"
+        << false;
     QTest::newRow("\\bin larger than the file")
         << QByteArray("{\\rtf1 a\\bin999999999999999999999 xyz}") << false;
     QTest::newRow("control words and numbers without end")
-        << QByteArray("{\\rtf1 \\") + QByteArray(1 << 20, 'a') + "-" + QByteArray(1 << 20, '9') + "}" << true;
+        << QByteArray("{\\rtf1 \\") + QByteArray(1 << 20, 'a') + "-" + QByteArray(1 << 20, '9') +
+               "}"
+        << true;
 
     // 100 MB: a document whose bulk sits in destinations that are skipped.
     QByteArray big("{\\rtf1 Anfang");
-    const QByteArray chunk = "{\\*\\unbekannt " + QByteArray(1000, 'z') + "}{\\info{\\title t}}\\'e4";
+    const QByteArray chunk =
+        "{\\*\\unbekannt " + QByteArray(1000, 'z') + "}{\\info{\\title t}}\\'e4";
     while (big.size() < 100 * 1024 * 1024)
         big += chunk;
     big += " Ende}";
     QTest::newRow("100 MB") << big << true;
 }
 
-void TestHostile::rtfReaderSurvives()
-{
+void TestHostile::rtfReaderSurvives() {
     QFETCH(QByteArray, bytes);
     QFETCH(bool, readable);
     QTextDocument document;
-    const auto error = richtext::readRtf(std::string_view(bytes.constData(), size_t(bytes.size())), document);
+    const auto error =
+        richtext::readRtf(std::string_view(bytes.constData(), size_t(bytes.size())), document);
     QCOMPARE(!error.has_value(), readable);
     // Whatever was read, the document is whole and can be shown.
     (void)document.toPlainText();
@@ -250,12 +247,12 @@ void TestHostile::rtfReaderSurvives()
 
 // The same hostile documents as the help window's Quendal.rtf: each ends in
 // the text it can show or in the error box, and the window still opens.
-void TestHostile::hostileHelpDocuments()
-{
+void TestHostile::hostileHelpDocuments() {
     THelpForm form;
 
     // Deep nesting is refused as RTF and shown as plain text.
-    const QByteArray deep = QByteArray("{\\rtf1 ") + QByteArray(100000, '{') + "tief" + QByteArray(100000, '}') + "}";
+    const QByteArray deep =
+        QByteArray("{\\rtf1 ") + QByteArray(100000, '{') + "tief" + QByteArray(100000, '}') + "}";
     writeFile("Quendal.rtf", deep);
     // The window may add invisible break opportunities to overlong words.
     const QString shown = showHelp(form).remove(QChar(0x200B));
@@ -289,8 +286,7 @@ void TestHostile::hostileHelpDocuments()
 
 // Typed names of pages that cannot be opened: one that does not exist, and a
 // named pipe. Each ends in the error box; the results stay as they were.
-void TestHostile::pageThatCannotBeOpenedEndsInTheErrorBox()
-{
+void TestHostile::pageThatCannotBeOpenedEndsInTheErrorBox() {
     TMainForm form;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -318,7 +314,8 @@ void TestHostile::pageThatCannotBeOpenedEndsInTheErrorBox()
     QCOMPARE(form.rowCount(), std::size_t{2});
     QCOMPARE(form.cell(0, 1), std::string());
     QCOMPARE(form.cell(1, 1), std::string());
-    QCOMPARE(form.findChild<framework::AutoSizeLabel*>("FileNameLabel")->caption(), "Datei: " + missing);
+    QCOMPARE(form.findChild<framework::AutoSizeLabel*>("FileNameLabel")->caption(),
+             "Datei: " + missing);
     QCOMPARE(labelTexts(form), before);
 
     // A named pipe typed as the page: refused at once instead of waiting for a writer.
@@ -337,8 +334,7 @@ void TestHostile::pageThatCannotBeOpenedEndsInTheErrorBox()
     QCOMPARE(labelTexts(form), before);
 }
 
-void TestHostile::readErrorEndsInTheErrorBox()
-{
+void TestHostile::readErrorEndsInTheErrorBox() {
     auto failing = std::make_unique<platform::FailingFileSystem>(platform::makeHostFileSystem());
     platform::FailingFileSystem& faults = *failing;
     TMainForm form(std::move(failing));
