@@ -84,8 +84,11 @@ void checkWindowsExpand(std::string_view reference, FuzzedDataProvider& in) {
     check(full.find('/') == std::string::npos, "windows: result uses '\\' only");
     // Expanding twice may differ, as on Windows: one trailing dot of a folder
     // name goes per expansion, so "a..\x" gives "a.\x" and then "a\x".
+    // Windows also turns a folder "..." into the plain name "..", which is
+    // then kept as it is, so only a reference with such a name may show one.
+    const bool threeDotFolder = std::string(used).find("...") != std::string::npos;
     for (const std::string& name : split(full, '\\'))
-        check(name != "." && name != "..", "windows: dots resolved");
+        check(name != "." && (name != ".." || threeDotFolder), "windows: dots resolved");
 }
 
 void checkMatching(std::string_view name, std::string_view pattern) {

@@ -197,18 +197,18 @@ TEST_F(PageScanTest, SkipsWhatNamesNoUsableFile) {
     const std::string future = writeSized("zukunft.gif", 5);
     setYear(old, 1979);
     setYear(future, 2108);
-    const std::string page = write("index.html", std::string("src=\"\"\r\n"
-                                                             "src=\"fehlt.gif\"\r\n"
-                                                             "src=\"ordner\"\r\n"
-                                                             "src=\"alt.gif\"\r\n"
-                                                             "src=\"zukunft.gif\"\r\n"
-                                                             "src=\"http://www.example.com/a.gif\"\r\n"
-                                                             "src=\"a.gif\0zusatz\"\r\n",
-                                                             140));
+    using namespace std::string_literals; // the page holds a byte 0
+    const std::string page = write("index.html", "src=\"\"\r\n"
+                                                 "src=\"fehlt.gif\"\r\n"
+                                                 "src=\"ordner\"\r\n"
+                                                 "src=\"alt.gif\"\r\n"
+                                                 "src=\"zukunft.gif\"\r\n"
+                                                 "src=\"http://www.example.com/a.gif\"\r\n"
+                                                 "src=\"a.gif\0zusatz\"\r\n"s);
     analyse(page);
     ASSERT_EQ(window.rowCount(), 3u);
     EXPECT_EQ(window.cell(0, 2), display(site.path().string() + "/A.GIF"));
-    EXPECT_EQ(totalSize, 140 + 7);
+    EXPECT_EQ(totalSize, static_cast<std::int64_t>(std::filesystem::file_size(page)) + 7);
 }
 
 TEST_F(PageScanTest, WildcardListsTheFirstEntryUnderThePatternsName) {
