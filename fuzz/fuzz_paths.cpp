@@ -87,7 +87,12 @@ void checkWindowsExpand(std::string_view reference, FuzzedDataProvider& in) {
     // Windows also turns a folder "..." into the plain name "..", which is
     // then kept as it is, so only a reference with such a name may show one.
     const bool threeDotFolder = std::string(used).find("...") != std::string::npos;
-    for (const std::string& name : split(full, '\\'))
+    // The server and share of "\\server\share" are the root, not folders
+    // ("\\.\x" is the device namespace and keeps its dot).
+    std::vector<std::string> names = split(full, '\\');
+    if (full.starts_with("\\\\"))
+        names.erase(names.begin(), names.begin() + std::min<std::size_t>(names.size(), 4));
+    for (const std::string& name : names)
         check(name != "." && (name != ".." || threeDotFolder), "windows: dots resolved");
 }
 

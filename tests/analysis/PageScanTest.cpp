@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -65,10 +66,16 @@ protected:
         return result;
     }
 
+    // The full path of a name in the site, written with '/' here, in the host's form.
+    std::string inSite(std::string relative) const {
+        std::replace(relative.begin(), relative.end(), '/', m_fs->separator());
+        return site.path().string() + m_fs->separator() + relative;
+    }
+
     // What the table shows for a full path with the column width in force.
-    std::string display(const std::string& fullPath) const {
-        return analysis::shortenPath(fullPath, window.firstColumnWidth() - 18, '/',
-                                     analysis::msSansSerifWidth);
+    std::string display(const std::string& fullPath, int limit = 0) const {
+        return analysis::shortenPath(fullPath, limit > 0 ? limit : window.firstColumnWidth() - 18,
+                                     m_fs->separator(), analysis::msSansSerifWidth);
     }
 
     std::vector<std::string> times() const {
@@ -98,10 +105,9 @@ TEST_F(PageScanTest, ListsThePageAndItsReferencesWithTotalAndTimes) {
     writeSized("app.js", 12000 - html.size());
     analyse(page);
 
-    const std::string sitePath = site.path().string();
     EXPECT_EQ(rows(), (Rows{{display(page), analysis::FormatSize(static_cast<std::int64_t>(html.size()))},
-                            {display(sitePath + "/BILDER/LOGO.GIF"), "29 KB"},
-                            {display(sitePath + "/APP.JS"), analysis::FormatSize(static_cast<std::int64_t>(12000 - html.size()))}}));
+                            {display(inSite("BILDER/LOGO.GIF")), "29 KB"},
+                            {display(inSite("APP.JS")), analysis::FormatSize(static_cast<std::int64_t>(12000 - html.size()))}}));
     EXPECT_EQ(totalSize, 42000);
     EXPECT_EQ(window.caption(Caption::FileName), "Datei: " + page);
     EXPECT_EQ(window.caption(Caption::Size), "Gesamtgröße: 41 KB");
@@ -154,7 +160,7 @@ TEST_F(PageScanTest, ColumnWidthFollowsTheRowCountAndGovernsTheNextAnalysis) {
     EXPECT_EQ(window.firstColumnWidth(), 213);
     // The narrow column now sets the limit for the shortening.
     analyse(three);
-    EXPECT_EQ(window.cell(0, 1), analysis::shortenPath(three, 195, '/', analysis::msSansSerifWidth));
+    EXPECT_EQ(window.cell(0, 1), display(three, 195));
     EXPECT_EQ(window.firstColumnWidth(), 229);
 }
 
@@ -170,14 +176,13 @@ TEST_F(PageScanTest, DuplicatesAreListedOnce) {
                                    "src=\"" + deep + "1/same.gif\"\r\nsrc=\"" + deep + "2/same.gif\"\r\n"
                                    "src=\"" + deep + "3/same.gif\"\r\nsrc=\"a.gif\"");
     analyse(page);
-    const std::string sitePath = site.path().string();
     const std::string upperDeep(60, 'D');
     EXPECT_EQ(rows(), (Rows{{display(page), analysis::FormatSize(std::filesystem::file_size(page))},
-                            {display(sitePath + "/A.GIF"), "100 Byte"},
-                            {display(sitePath + "/" + upperDeep + "1/SAME.GIF"), "100 Byte"},
-                            {display(sitePath + "/" + upperDeep + "3/SAME.GIF"), "200 Byte"}}));
-    EXPECT_EQ(display(sitePath + "/" + upperDeep + "1/SAME.GIF"),
-              display(sitePath + "/" + upperDeep + "2/SAME.GIF"));
+                            {display(inSite("A.GIF")), "100 Byte"},
+                            {display(inSite(upperDeep + "1/SAME.GIF")), "100 Byte"},
+                            {display(inSite(upperDeep + "3/SAME.GIF")), "200 Byte"}}));
+    EXPECT_EQ(display(inSite(upperDeep + "1/SAME.GIF")),
+              display(inSite(upperDeep + "2/SAME.GIF")));
     EXPECT_EQ(totalSize, static_cast<std::int64_t>(std::filesystem::file_size(page)) + 400);
 }
 
@@ -207,7 +212,7 @@ TEST_F(PageScanTest, SkipsWhatNamesNoUsableFile) {
                                                  "src=\"a.gif\0zusatz\"\r\n"s);
     analyse(page);
     ASSERT_EQ(window.rowCount(), 3u);
-    EXPECT_EQ(window.cell(0, 2), display(site.path().string() + "/A.GIF"));
+    EXPECT_EQ(window.cell(0, 2), display(inSite("A.GIF")));
     EXPECT_EQ(totalSize, static_cast<std::int64_t>(std::filesystem::file_size(page)) + 7);
 }
 
@@ -217,7 +222,7 @@ TEST_F(PageScanTest, WildcardListsTheFirstEntryUnderThePatternsName) {
     const std::string page = write("index.html", "<img src=\"*.gif\">");
     analyse(page);
     EXPECT_EQ(rows().at(1), (std::pair<std::string, std::string>{
-                                display(site.path().string() + "/*.GIF"), "33 Byte"}));
+                                display(inSite("*.GIF")), "33 Byte"}));
 }
 
 TEST_F(PageScanTest, PageThatFailsTheLookUpLeavesOnlyTheHeader) {
@@ -231,7 +236,7 @@ TEST_F(PageScanTest, PageThatFailsTheLookUpLeavesOnlyTheHeader) {
 
 TEST_F(PageScanTest, MissingPageShowsItsNameAndKeepsThePreviousResults) {
     analyse(writeSized("gut.html", 500));
-    const std::string missing = site.path().string() + "/fehlt.html";
+    const std::string missing = inSite("fehlt.html");
     try {
         analyse(missing);
         FAIL() << "no error";
