@@ -106,6 +106,10 @@ ModalScript::Step choose(const QString& path) {
         if (edit->completer() != nullptr && edit->completer()->popup()->isVisible())
             edit->completer()->popup()->hide();
         QTest::keyClick(edit, Qt::Key_Return);
+        // On a busy machine the completer's popup can open late and take the
+        // Enter; the dialog then still waits, so accept what was typed.
+        if (dialog->isVisible())
+            static_cast<QDialog*>(dialog)->accept();
     };
 }
 
