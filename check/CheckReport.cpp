@@ -1,11 +1,11 @@
 #include "CheckReport.h"
 
+#include "analysis/Encoding.h"
 #include "analysis/Formatting.h"
 #include "analysis/HeadlessWindow.h"
 #include "analysis/PageScan.h"
 #include "platform/FileSystem.h"
 
-#include <array>
 #include <charconv>
 #include <optional>
 #include <system_error>
@@ -103,47 +103,11 @@ void appendNumber(std::string& out, double value) {
     out.append(buffer, error == std::errc{} ? end : buffer);
 }
 
-// Windows-1252 for the bytes 0x80–0x9F; the rest of the upper half is Latin-1.
-constexpr std::array<char16_t, 32> kCp1252High = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
 void appendUnicodeEscape(std::string& out, unsigned code) {
     static constexpr char kHex[] = "0123456789abcdef";
     out += "\\u";
     for (int shift = 12; shift >= 0; shift -= 4)
         out += kHex[(code >> shift) & 0xF];
-}
-
-// Length of the valid UTF-8 sequence at text[i], or 0 if the byte there
-// does not start one (overlong forms, surrogates and values above U+10FFFF
-// are not valid).
-std::size_t utf8SequenceLength(std::string_view text, std::size_t i) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned lead = byte(i);
-    std::size_t length = 0;
-    unsigned code = 0;
-    unsigned minimum = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, code = lead & 0x1F, minimum = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, code = lead & 0x0F, minimum = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, code = lead & 0x07, minimum = 0x10000;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size())
-        return 0;
-    for (std::size_t k = 1; k < length; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80)
-            return 0;
-        code = (code << 6) | (byte(i + k) & 0x3F);
-    }
-    if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-        return 0;
-    return length;
 }
 
 } // namespace
@@ -243,11 +207,11 @@ void appendJsonString(std::string& out, std::string_view text) {
     while (i < text.size()) {
         const auto byte = static_cast<unsigned char>(text[i]);
         if (byte >= 0x80) {
-            if (const std::size_t length = utf8SequenceLength(text, i)) {
+            if (const std::size_t length = analysis::utf8SequenceLength(text, i)) {
                 out.append(text.substr(i, length));
                 i += length;
             } else {
-                appendUnicodeEscape(out, byte < 0xA0 ? kCp1252High[byte - 0x80] : byte);
+                appendUnicodeEscape(out, analysis::cp1252ToUnicode(byte));
                 ++i;
             }
             continue;

@@ -1,5 +1,7 @@
 #include "analysis/TextWidth.h"
 
+#include "analysis/Encoding.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -14,12 +16,6 @@ struct GlyphWidth {
 };
 
 #include "MsSansSerifWidths.inc"
-
-// cp1252's 0x80–0x9F, for bytes that are not valid UTF-8.
-constexpr std::array<char32_t, 32> kCp1252High = {
-    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
 
 constexpr int lookUpGlyphWidth(char32_t cp) {
     const auto* end = std::end(kGlyphWidths);
@@ -37,31 +33,6 @@ constexpr auto kLatinWidths = [] {
 }();
 
 int glyphWidth(char32_t cp) { return cp < 0x100 ? kLatinWidths[cp] : lookUpGlyphWidth(cp); }
-
-char32_t latinByte(unsigned char b) {
-    return b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : char32_t{b};
-}
-
-// Decodes one UTF-8 sequence at text[i]; a malformed one yields its first byte as cp1252.
-char32_t nextCodePoint(std::string_view text, std::size_t& i) {
-    const auto b0 = static_cast<unsigned char>(text[i]);
-    const int extra = b0 >= 0xF5 ? 0 : b0 >= 0xF0 ? 3 : b0 >= 0xE0 ? 2 : b0 >= 0xC2 ? 1 : 0;
-    if (extra == 0 || i + static_cast<std::size_t>(extra) >= text.size()) {
-        ++i;
-        return latinByte(b0);
-    }
-    char32_t cp = b0 & (0x3F >> extra);
-    for (int k = 1; k <= extra; ++k) {
-        const auto b = static_cast<unsigned char>(text[i + k]);
-        if ((b & 0xC0) != 0x80) {
-            ++i;
-            return latinByte(b0);
-        }
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    i += static_cast<std::size_t>(extra) + 1;
-    return cp;
-}
 
 } // namespace
 
@@ -98,7 +69,7 @@ int msSansSerifPieceWidth(std::string_view text) {
             width += kLatinWidths[b];
             ++i;
         } else {
-            width += glyphWidth(nextCodePoint(text, i));
+            width += glyphWidth(nextCharacter(text, i));
         }
     }
     return width;

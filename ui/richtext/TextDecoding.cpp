@@ -1,17 +1,12 @@
 #include "richtext/TextDecoding.h"
 
+#include "analysis/Encoding.h"
+
 #include <QStringDecoder>
 
 namespace richtext {
 
 namespace {
-
-// 0x80..0x9F are where Windows-1252 differs from Latin-1.
-constexpr char16_t kHighControls[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
 
 QString normaliseLineEnds(QString text) {
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -22,9 +17,7 @@ QString normaliseLineEnds(QString text) {
 } // namespace
 
 char16_t cp1252ToUnicode(unsigned char byte) noexcept {
-    if (byte >= 0x80 && byte <= 0x9F)
-        return kHighControls[byte - 0x80];
-    return byte;
+    return static_cast<char16_t>(analysis::cp1252ToUnicode(byte));
 }
 
 QString fromCp1252(std::string_view bytes) {
