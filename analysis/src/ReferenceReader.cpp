@@ -12,6 +12,9 @@
 namespace analysis {
 namespace {
 
+// Small pages (most of them) need no big buffer; a page that fills the first
+// block is read in large ones from then on.
+constexpr std::size_t kFirstBlockSize = 64 * 1024;
 constexpr std::size_t kBlockSize = 1 << 20;
 constexpr char kCarriageReturn = '\r';
 constexpr char kEndOfFile = '\x1a';
@@ -64,7 +67,7 @@ struct ReferenceReader::State {
     };
 
     platform::ByteReader& source;
-    std::vector<char> block = std::vector<char>(kBlockSize);
+    std::vector<char> block = std::vector<char>(kFirstBlockSize);
     std::size_t pos = 0;
     std::size_t size = 0;
     bool pageEnded = false; // end of data or Ctrl-Z seen
@@ -81,6 +84,8 @@ struct ReferenceReader::State {
     bool refill() {
         if (pageEnded)
             return false;
+        if (size == block.size() && block.size() < kBlockSize)
+            block.resize(kBlockSize);
         pos = 0;
         size = 0;
         while (size == 0) {
