@@ -3,6 +3,7 @@
 // placement.
 
 #include "Hilfe.h"
+#include "ModalAnswers.h"
 
 #include "framework/Application.h"
 
@@ -30,63 +31,6 @@ namespace {
 
 const QString kInitialText = QStringLiteral("Hilfedatei nicht gefunden!");
 
-// Calls `act` with each modal window as it comes up, in order, while the
-// code under test waits in exec(). Fails the test if one never comes up.
-class ModalScript {
-public:
-    using Step = std::function<void(QWidget*)>;
-
-    explicit ModalScript(std::vector<Step> steps) : m_steps(std::move(steps)) {
-        m_timer.setInterval(10);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { poll(); });
-        m_timer.start();
-    }
-
-    bool finished() const { return m_next == m_steps.size(); }
-
-private:
-    void poll() {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal && modal != m_last && modal->isVisible()) {
-            m_last = modal;
-            m_tries = 0;
-            const Step step = m_steps[m_next++];
-            if (finished())
-                m_timer.stop();
-            step(modal);
-        } else if (++m_tries > 500) {
-            m_timer.stop();
-            if (modal)
-                modal->close();
-            QFAIL("an expected modal window never came up");
-        }
-    }
-
-    std::vector<Step> m_steps;
-    std::size_t m_next = 0;
-    QWidget* m_last = nullptr;
-    int m_tries = 0;
-    QTimer m_timer;
-};
-
-struct ErrorBoxSeen {
-    QString title;
-    QString text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-};
-
-ModalScript::Step answerErrorBox(ErrorBoxSeen& seen) {
-    return [&seen](QWidget* window) {
-        auto* box = qobject_cast<QMessageBox*>(window);
-        if (!box) {
-            window->close();
-            return;
-        }
-        seen = {box->windowTitle(), box->text(), box->icon()};
-        box->button(QMessageBox::Ok)->click();
-    };
-}
-
 QTextEdit* richEdit(THelpForm& form) {
     return form.findChild<QTextEdit*>(QStringLiteral("HelpRichEdit"));
 }
@@ -98,7 +42,7 @@ void writeFile(const QString& name, const QByteArray& bytes) {
 }
 
 // Shows the form modally; `inside` runs while it is up, then it is closed.
-QString showAndRead(THelpForm& form, std::vector<ModalScript::Step> before = {},
+QString showAndRead(THelpForm& form, std::vector<ModalAnswers::Step> before = {},
                     const std::function<void()>& inside = {}) {
     QString text;
     before.push_back([&](QWidget* window) {
@@ -111,7 +55,7 @@ QString showAndRead(THelpForm& form, std::vector<ModalScript::Step> before = {},
             inside();
         form.close();
     });
-    ModalScript script(std::move(before));
+    ModalAnswers script(std::move(before));
     form.exec();
     return text;
 }
@@ -357,7 +301,7 @@ void TestHelp::escapeDoesNothingAltBCloses() {
     writeFile("Quendal.rtf", "{\\rtf1 x}");
     THelpForm form;
     bool openAfterEscape = false;
-    ModalScript script({[&](QWidget*) {
+    ModalAnswers script({[&](QWidget*) {
         QTest::keyClick(richEdit(form), Qt::Key_Escape);
         QTest::keyClick(&form, Qt::Key_Escape);
         openAfterEscape = form.isVisible();

@@ -3,6 +3,7 @@
 // window. Nothing may crash or hang, and each failure must show its text.
 
 #include "Hilfe.h"
+#include "ModalAnswers.h"
 #include "MainUnit.h"
 
 #include "framework/Application.h"
@@ -35,84 +36,6 @@
 
 namespace {
 
-// Calls each step with the next modal window that comes up, while the code
-// under test waits in exec(). A step that never comes, or a window that stays
-// up for good, is closed after half a minute and makes done() false.
-class ModalScript {
-public:
-    using Step = std::function<void(QWidget*)>;
-
-    explicit ModalScript(std::vector<Step> steps) : m_steps(std::move(steps)) {
-        m_timer.setInterval(10);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { poll(); });
-        m_timer.start();
-    }
-    bool done() const { return m_next == m_steps.size() && !m_stuck; }
-
-private:
-    void poll() {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal && modal != m_last && modal->isVisible() && m_next < m_steps.size()) {
-            m_last = modal;
-            m_tries = 0;
-            m_steps[m_next++](modal);
-        } else if ((modal || m_next < m_steps.size()) && ++m_tries > 3000) {
-            m_stuck = true;
-            m_tries = 0;
-            if (modal)
-                modal->close();
-        }
-    }
-
-    std::vector<Step> m_steps;
-    std::size_t m_next = 0;
-    QWidget* m_last = nullptr;
-    int m_tries = 0;
-    bool m_stuck = false;
-    QTimer m_timer;
-};
-
-struct ErrorBoxSeen {
-    QString title;
-    QString text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-};
-
-ModalScript::Step answerErrorBox(ErrorBoxSeen& seen) {
-    return [&seen](QWidget* window) {
-        if (auto* box = qobject_cast<QMessageBox*>(window)) {
-            seen = {box->windowTitle(), box->text(), box->icon()};
-            box->button(QMessageBox::Ok)->click();
-        } else {
-            window->close();
-        }
-    };
-}
-
-ModalScript::Step choose(const QString& path) {
-    return [path](QWidget* window) {
-        auto* dialog = qobject_cast<QFileDialog*>(window);
-        if (!dialog) {
-            window->close();
-            return;
-        }
-        // As a user would: go to the folder, type the name, press Enter.
-        dialog->setDirectory(QFileInfo(path).absolutePath());
-        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        QVERIFY(edit != nullptr);
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClicks(edit, QFileInfo(path).fileName());
-        if (edit->completer() != nullptr && edit->completer()->popup()->isVisible())
-            edit->completer()->popup()->hide();
-        QTest::keyClick(edit, Qt::Key_Return);
-        // On a busy machine the completer's popup can open late and take the
-        // Enter; the dialog then still waits, so accept what was typed.
-        if (dialog->isVisible())
-            static_cast<QDialog*>(dialog)->accept();
-    };
-}
-
 QByteArray noise(qsizetype size, unsigned seed) {
     std::mt19937 random(seed);
     QByteArray bytes(size, '\0');
@@ -131,14 +54,14 @@ void writeFile(const QString& name, const QByteArray& bytes) {
 // answered into `error`.
 QString showHelp(THelpForm& form, ErrorBoxSeen* error = nullptr) {
     QString text;
-    std::vector<ModalScript::Step> steps;
+    std::vector<ModalAnswers::Step> steps;
     if (error)
         steps.push_back(answerErrorBox(*error));
     steps.push_back([&](QWidget* window) {
         text = form.findChild<QTextEdit*>(QStringLiteral("HelpRichEdit"))->toPlainText();
         window->close();
     });
-    ModalScript script(std::move(steps));
+    ModalAnswers script(std::move(steps));
     form.exec();
     if (!script.done())
         return QStringLiteral("<no window>");
@@ -297,7 +220,7 @@ void TestHostile::pageThatCannotBeOpenedEndsInTheErrorBox() {
     writeFile("gut.htm", "<img src=\"a.gif\">\r\n");
     writeFile("A.GIF", QByteArray(40000, 'a'));
     {
-        ModalScript script({choose(QDir::current().absoluteFilePath("gut.htm"))});
+        ModalAnswers script({typeInDialog(QDir::current().absoluteFilePath("gut.htm"))});
         form.OpenButtonClick();
         QVERIFY(script.done());
     }
@@ -308,7 +231,7 @@ void TestHostile::pageThatCannotBeOpenedEndsInTheErrorBox() {
     const QString missing = QDir::current().absoluteFilePath("fehlt.htm");
     ErrorBoxSeen error;
     {
-        ModalScript script({choose(missing), answerErrorBox(error)});
+        ModalAnswers script({typeInDialog(missing), answerErrorBox(error)});
         form.OpenButtonClick();
         QVERIFY(script.done());
     }
@@ -327,7 +250,7 @@ void TestHostile::pageThatCannotBeOpenedEndsInTheErrorBox() {
     QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
     ErrorBoxSeen pipeError;
     {
-        ModalScript script({choose(pipe), answerErrorBox(pipeError)});
+        ModalAnswers script({typeInDialog(pipe), answerErrorBox(pipeError)});
         form.OpenButtonClick();
         QVERIFY(script.done());
     }
@@ -349,7 +272,7 @@ void TestHostile::readErrorEndsInTheErrorBox() {
     writeFile("seite.htm", body + QByteArray(5000, '-'));
     const QString page = QDir::current().absoluteFilePath("seite.htm");
     {
-        ModalScript script({choose(page)});
+        ModalAnswers script({typeInDialog(page)});
         form.OpenButtonClick();
         QVERIFY(script.done());
     }
@@ -358,7 +281,7 @@ void TestHostile::readErrorEndsInTheErrorBox() {
     faults.failReadsAfter(std::uint64_t(body.size()), 1117);
     ErrorBoxSeen error;
     {
-        ModalScript script({choose(page), answerErrorBox(error)});
+        ModalAnswers script({typeInDialog(page), answerErrorBox(error)});
         form.OpenButtonClick();
         QVERIFY(script.done());
     }

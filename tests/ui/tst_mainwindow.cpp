@@ -6,6 +6,7 @@
 #include "About.h"
 #include "Hilfe.h"
 #include "MainUnit.h"
+#include "ModalAnswers.h"
 #include "TempDir.h"
 
 #include "analysis/PageScan.h"
@@ -50,113 +51,7 @@ QString qpath(const fs::path& p) {
     return QString::fromStdString(p.string());
 }
 
-// Answers the modal windows that come up, one after another, from inside
-// their exec(). Each answer is used once, in order; a modal window beyond
-// the list is closed and counted as unexpected. Only the newest Answers
-// object answers; older ones in the same test fall silent.
-class Answers : public QObject {
-public:
-    using Answer = std::function<void(QWidget*)>;
-
-    explicit Answers(std::vector<Answer> answers) : m_answers(std::move(answers)) {
-        s_newest = this;
-        connect(&m_timer, &QTimer::timeout, this, &Answers::poll);
-        m_timer.start(10);
-    }
-    ~Answers() override {
-        if (s_newest == this)
-            s_newest = nullptr;
-    }
-    Answers(const Answers&) = delete;
-    Answers& operator=(const Answers&) = delete;
-
-    [[nodiscard]] std::size_t used() const { return m_next; }
-    [[nodiscard]] int unexpected() const { return m_unexpected; }
-
-private:
-    void poll() {
-        if (s_newest != this)
-            return;
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal == nullptr || !modal->isVisible()) {
-            m_answered = nullptr;
-            return;
-        }
-        if (modal == m_answered)
-            return;
-        m_answered = modal;
-        if (m_next < m_answers.size()) {
-            m_answers[m_next++](modal);
-        } else {
-            ++m_unexpected;
-            modal->close();
-        }
-    }
-
-    std::vector<Answer> m_answers;
-    std::size_t m_next = 0;
-    int m_unexpected = 0;
-    QWidget* m_answered = nullptr;
-    QTimer m_timer;
-    static inline Answers* s_newest = nullptr;
-};
-
-struct ErrorBoxSeen {
-    QString title;
-    QString text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    bool mainWindowVisible = false;
-};
-
-bool mainWindowVisible() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (dynamic_cast<TMainForm*>(w) != nullptr && w->isVisible())
-            return true;
-    return false;
-}
-
-Answers::Answer answerErrorBox(ErrorBoxSeen& seen) {
-    return [&seen](QWidget* w) {
-        auto* box = qobject_cast<QMessageBox*>(w);
-        QVERIFY2(box != nullptr, "expected the error box");
-        seen = {box->windowTitle(), box->text(), box->icon(), mainWindowVisible()};
-        QVERIFY(box->button(QMessageBox::Ok) != nullptr);
-        box->button(QMessageBox::Ok)->click();
-    };
-}
-
-// Types name into the open dialog's file-name field and presses Enter;
-// before that, lets inspect look at the dialog as it opened. When the field
-// already holds the last page, the user first goes to the new page's folder
-// and types only its file name over the old one.
-Answers::Answer typeInDialog(const QString& name,
-                             const std::function<void(QFileDialog*)>& inspect = {}) {
-    return [name, inspect](QWidget* w) {
-        auto* dialog = qobject_cast<QFileDialog*>(w);
-        QVERIFY2(dialog != nullptr, "expected the open dialog");
-        if (inspect)
-            inspect(dialog);
-        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        QVERIFY(edit != nullptr);
-        QString typed = name;
-        if (!edit->text().isEmpty() && QFileInfo(name).isAbsolute()) {
-            dialog->setDirectory(QFileInfo(name).absolutePath());
-            typed = QFileInfo(name).fileName();
-        }
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClicks(edit, typed);
-        if (edit->completer() != nullptr && edit->completer()->popup()->isVisible())
-            edit->completer()->popup()->hide();
-        QTest::keyClick(edit, Qt::Key_Return);
-        // On a busy machine the completer's popup can open late and take the
-        // Enter; the dialog then still waits, so accept what was typed.
-        if (dialog->isVisible())
-            static_cast<QDialog*>(dialog)->accept();
-    };
-}
-
-Answers::Answer cancelDialog(const std::function<void(QFileDialog*)>& inspect = {}) {
+ModalAnswers::Step cancelDialog(const std::function<void(QFileDialog*)>& inspect = {}) {
     return [inspect](QWidget* w) {
         auto* dialog = qobject_cast<QFileDialog*>(w);
         QVERIFY2(dialog != nullptr, "expected the open dialog");
@@ -168,7 +63,7 @@ Answers::Answer cancelDialog(const std::function<void(QFileDialog*)>& inspect = 
 
 // What kind of window came up; message boxes on the way (the help window's
 // "cannot open" box) are answered and noted too.
-Answers::Answer noteKind(QStringList& kinds) {
+ModalAnswers::Step noteKind(QStringList& kinds) {
     return [&kinds](QWidget* w) {
         if (auto* box = qobject_cast<QMessageBox*>(w)) {
             kinds << QStringLiteral("box");
@@ -282,7 +177,7 @@ private:
 
 void TestMainWindow::startUpWithoutStartFolder() {
     ErrorBoxSeen seen;
-    auto answers = std::make_unique<Answers>(std::vector<Answers::Answer>{answerErrorBox(seen)});
+    auto answers = std::make_unique<ModalAnswers>(std::vector<ModalAnswers::Step>{answerErrorBox(seen)});
     Program program(false);
 
     QCOMPARE(answers->used(), std::size_t{1});
@@ -299,7 +194,7 @@ void TestMainWindow::startUpWithoutStartFolder() {
     QVERIFY(program.form().isVisible());
     QCOMPARE(program.grid()->cell(0, 0), QStringLiteral("Dateiname"));
     QString dialogFolder;
-    Answers cancel(
+    ModalAnswers cancel(
         {cancelDialog([&](QFileDialog* d) { dialogFolder = d->directory().absolutePath(); })});
     program.press(Qt::Key_F);
     QCOMPARE(cancel.used(), std::size_t{1});
@@ -307,7 +202,7 @@ void TestMainWindow::startUpWithoutStartFolder() {
 }
 
 void TestMainWindow::startUpWithStartFolder() {
-    Answers none({});
+    ModalAnswers none({});
     Program program;
     QCOMPARE(none.unexpected(), 0);
     QCOMPARE(fs::canonical(fs::current_path()), fs::canonical(program.startFolder));
@@ -389,7 +284,7 @@ void TestMainWindow::analysisThroughOpenDialogThenCancel() {
     QString firstFilter;
     QPoint dialogAt;
     QPoint dialogExpectedAt;
-    Answers choose({typeInDialog(page, [&](QFileDialog* d) {
+    ModalAnswers choose({typeInDialog(page, [&](QFileDialog* d) {
         const QRect screen = program.form().screen()->geometry();
         const QRect outer = d->frameGeometry();
         dialogAt = outer.topLeft();
@@ -438,7 +333,7 @@ void TestMainWindow::analysisThroughOpenDialogThenCancel() {
     const QStringList rowsBefore = program.rows();
     QStringList preselected;
     QString secondFilter;
-    Answers cancel({cancelDialog([&](QFileDialog* d) {
+    ModalAnswers cancel({cancelDialog([&](QFileDialog* d) {
         preselected = d->selectedFiles();
         secondFilter = d->selectedNameFilter();
         d->selectNameFilter(QStringLiteral("HTML-Dateien (*.html *.htm)"));
@@ -452,7 +347,7 @@ void TestMainWindow::analysisThroughOpenDialogThenCancel() {
     QCOMPARE(fs::canonical(fs::current_path()), fs::canonical(site.folder));
 
     // Cancelling did not make the dialog forget: the third opening shows the same.
-    Answers again({cancelDialog([&](QFileDialog* d) {
+    ModalAnswers again({cancelDialog([&](QFileDialog* d) {
         preselected = d->selectedFiles();
         secondFilter = d->selectedNameFilter();
     })});
@@ -467,7 +362,7 @@ void TestMainWindow::typedNameOfMissingPage() {
     QDir::setCurrent(qpath(site.folder));
 
     ErrorBoxSeen seen;
-    Answers answers({typeInDialog(QStringLiteral("fehlt.html")), answerErrorBox(seen)});
+    ModalAnswers answers({typeInDialog(QStringLiteral("fehlt.html")), answerErrorBox(seen)});
     program.press(Qt::Key_F);
     QCOMPARE(answers.used(), std::size_t{2});
     QCOMPARE(answers.unexpected(), 0);
@@ -490,7 +385,7 @@ void TestMainWindow::pageFailingExistenceTestLeavesOneUnfixedRow() {
     // A last-write time before 1980 fails the existence test, yet the page can be read.
     fs::last_write_time(page, fs::file_time_type::clock::now() - std::chrono::hours(24 * 365 * 50));
 
-    Answers answers({typeInDialog(qpath(page))});
+    ModalAnswers answers({typeInDialog(qpath(page))});
     program.press(Qt::Key_F);
     QCOMPARE(answers.unexpected(), 0);
     StringGrid* grid = program.grid();
@@ -501,7 +396,7 @@ void TestMainWindow::pageFailingExistenceTestLeavesOneUnfixedRow() {
 
     // The header row stays an ordinary row for the rest of the run.
     Site site;
-    Answers next({typeInDialog(qpath(site.pagePath))});
+    ModalAnswers next({typeInDialog(qpath(site.pagePath))});
     program.press(Qt::Key_F);
     QCOMPARE(grid->rowCount(), 5);
     QCOMPARE(grid->fixedRows(), 0);
@@ -535,7 +430,7 @@ void TestMainWindow::accelerators() {
     QFETCH(QString, opens);
     Program program;
     QStringList kinds;
-    Answers answers({noteKind(kinds), noteKind(kinds)});
+    ModalAnswers answers({noteKind(kinds), noteKind(kinds)});
     program.press(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QCOMPARE(answers.unexpected(), 0);
     kinds.removeAll(QStringLiteral("box"));
@@ -551,7 +446,7 @@ void TestMainWindow::accelerators() {
 
 void TestMainWindow::enterAndEscDoNothing() {
     Program program;
-    Answers answers({});
+    ModalAnswers answers({});
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
         program.press(key);
         QTest::qWait(50);
@@ -678,7 +573,7 @@ void TestMainWindow::exceptionEscapingAnyHandlerShowsOneErrorBox() {
     // that no one wrapped ends in the error box, and the program goes on.
     Program program;
     ErrorBoxSeen seen;
-    Answers answers({answerErrorBox(seen)});
+    ModalAnswers answers({answerErrorBox(seen)});
     QTimer::singleShot(0, [] { throw platform::FileError(32); });
     QTRY_COMPARE(answers.used(), std::size_t{1});
     QCOMPARE(seen.text, QStringLiteral("E/A-Fehler 32."));
@@ -695,7 +590,7 @@ void TestMainWindow::screenshotOfSampleSite() {
         QSKIP("set QUENDAL_SCREENSHOT to a .png path to take the README screenshot");
     Program program;
     const QString page = QStringLiteral(QUENDAL_SOURCE_DIR "/examples/site/index.html");
-    Answers answers({typeInDialog(page)});
+    ModalAnswers answers({typeInDialog(page)});
     program.press(Qt::Key_F);
     QCOMPARE(answers.unexpected(), 0);
     QVERIFY(program.caption("SizeLabel").startsWith(QStringLiteral("Gesamtgröße: ")));
