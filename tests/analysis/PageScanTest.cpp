@@ -6,6 +6,7 @@
 #include "platform/FileError.h"
 #include "platform/FileSystem.h"
 
+#include "FileErrorOf.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -237,13 +238,10 @@ TEST_F(PageScanTest, PageThatFailsTheLookUpLeavesOnlyTheHeader) {
 TEST_F(PageScanTest, MissingPageShowsItsNameAndKeepsThePreviousResults) {
     analyse(writeSized("gut.html", 500));
     const std::string missing = inSite("fehlt.html");
-    try {
-        analyse(missing);
-        FAIL() << "no error";
-    } catch (const platform::FileError& error) {
-        EXPECT_EQ(error.code(), 2);
-        EXPECT_EQ(platform::errorBoxText(error.what()), "Datei nicht gefunden.");
-    }
+    const auto error = fileErrorOf([&] { analyse(missing); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), 2);
+    EXPECT_EQ(platform::errorBoxText(error->what()), "Datei nicht gefunden.");
     EXPECT_EQ(window.rowCount(), 2u);
     EXPECT_EQ(window.cell(0, 1), "");
     EXPECT_EQ(window.caption(Caption::FileName), "Datei: " + missing);
@@ -255,12 +253,9 @@ TEST_F(PageScanTest, MissingPageShowsItsNameAndKeepsThePreviousResults) {
 TEST_F(PageScanTest, PageThatCannotBeOpenedStillShowsItsRow) {
     const std::string page = writeSized("gesperrt.html", 300);
     m_fs->failOpensWith(32);
-    try {
-        analyse(page);
-        FAIL() << "no error";
-    } catch (const platform::FileError& error) {
-        EXPECT_EQ(platform::errorBoxText(error.what()), "E/A-Fehler 32.");
-    }
+    const auto error = fileErrorOf([&] { analyse(page); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(platform::errorBoxText(error->what()), "E/A-Fehler 32.");
     EXPECT_EQ(rows(), (Rows{{display(page), "300 Byte"}}));
     EXPECT_EQ(totalSize, 300);
     EXPECT_EQ(window.caption(Caption::Size), "Gesamtgröße:");

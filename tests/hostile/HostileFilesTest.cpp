@@ -10,6 +10,7 @@
 #include "platform/FileError.h"
 #include "platform/FileSystem.h"
 
+#include "FileErrorOf.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -199,11 +200,8 @@ protected:
 
     std::optional<Failure> analyseWith(platform::FileSystem& fileSystem, const std::string& page) {
         analysis::PageScan scan(m_window, fileSystem, m_total, m_nextRow);
-        try {
-            scan.analyse(page);
-        } catch (const platform::FileError& e) {
-            return Failure{e.code(), e.what()};
-        }
+        if (const auto error = fileErrorOf([&] { scan.analyse(page); }))
+            return Failure{error->code(), error->what()};
         return std::nullopt;
     }
 
@@ -322,13 +320,8 @@ TEST_F(HostileFiles, PageWithoutReadPermission) {
         std::int64_t total = 0;
         std::size_t nextRow = 0;
         analysis::PageScan scan(window, *fileSystem, total, nextRow);
-        std::string out;
-        try {
-            scan.analyse(page);
-            out = "no error";
-        } catch (const platform::FileError& e) {
-            out = std::to_string(e.code()) + " " + e.what();
-        }
+        const auto error = fileErrorOf([&] { scan.analyse(page); });
+        std::string out = error ? std::to_string(error->code()) + " " + error->what() : "no error";
         for (std::size_t r = 1; r < window.rowCount(); ++r)
             out += "|" + fileName(window.cell(0, r)) + "=" + window.cell(1, r);
         return out + "|" + window.caption(Caption::Size);
@@ -487,13 +480,8 @@ TEST_F(HostileFiles, FolderWithoutSearchPermissionIsSkipped) {
         std::int64_t total = 0;
         std::size_t nextRow = 0;
         analysis::PageScan scan(window, *fileSystem, total, nextRow);
-        std::string out;
-        try {
-            scan.analyse(page);
-            out = "no error";
-        } catch (const platform::FileError& e) {
-            out = e.what();
-        }
+        const auto error = fileErrorOf([&] { scan.analyse(page); });
+        std::string out = error ? error->what() : "no error";
         for (std::size_t r = 1; r < window.rowCount(); ++r)
             out += "|" + fileName(window.cell(0, r)) + "=" + window.cell(1, r);
         return out;

@@ -5,6 +5,7 @@
 #include "platform/PathRules.h"
 #include "platform/PosixFileSystem.h"
 
+#include "FileErrorOf.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -34,21 +35,11 @@ protected:
 
     /// The code openForReading fails with, or 0 when it succeeds.
     int openFailure(const std::string& path) {
-        try {
-            (void)fs.openForReading(path);
-            return 0;
-        } catch (const platform::FileError& error) {
-            return error.code();
-        }
+        return fileErrorCode([&] { (void)fs.openForReading(path); });
     }
 
     int chdirFailure(const std::string& path) {
-        try {
-            fs.setCurrentDirectory(path);
-            return 0;
-        } catch (const platform::FileError& error) {
-            return error.code();
-        }
+        return fileErrorCode([&] { fs.setCurrentDirectory(path); });
     }
 
     static void setLastWrite(const std::string& path, int year) {
@@ -250,11 +241,9 @@ TEST_F(PosixFileSystemTest, ChangingToAMissingFolderSaysInvalidName) {
     };
     for (const auto& [path, code] : cases)
         EXPECT_EQ(chdirFailure(path), code) << path;
-    try {
-        fs.setCurrentDirectory(at("homepage/varnholm/"));
-    } catch (const platform::FileError& error) {
-        EXPECT_EQ(platform::errorBoxText(error.what()), "Ungültiger Dateiname.");
-    }
+    const auto missing = fileErrorOf([&] { fs.setCurrentDirectory(at("homepage/varnholm/")); });
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(platform::errorBoxText(missing->what()), "Ungültiger Dateiname.");
     EXPECT_EQ(fs.currentDirectory(), m_startDir) << "a failed change leaves the current directory";
 }
 
@@ -325,13 +314,10 @@ TEST_F(PosixFileSystemTest, AnExclusiveLockIsASharingViolation) {
     const int writer = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
     ASSERT_GE(writer, 0);
     ASSERT_EQ(::flock(writer, LOCK_EX | LOCK_NB), 0);
-    try {
-        (void)fs.openForReading(file);
-        ADD_FAILURE() << "opened a file locked for writing";
-    } catch (const platform::FileError& error) {
-        EXPECT_EQ(error.code(), 32);
-        EXPECT_EQ(platform::errorBoxText(error.what()), "E/A-Fehler 32.");
-    }
+    const auto locked = fileErrorOf([&] { (void)fs.openForReading(file); });
+    ASSERT_TRUE(locked) << "opened a file locked for writing";
+    EXPECT_EQ(locked->code(), 32);
+    EXPECT_EQ(platform::errorBoxText(locked->what()), "E/A-Fehler 32.");
     ::close(writer);
     EXPECT_EQ(openFailure(file), 0);
 

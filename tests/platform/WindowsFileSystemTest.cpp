@@ -5,6 +5,7 @@
 #include "platform/PathRules.h"
 #include "platform/WindowsFileSystem.h"
 
+#include "FileErrorOf.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -39,21 +40,11 @@ protected:
     std::string at(const std::string& relative) const { return root() + "\\" + relative; }
 
     int openFailure(const std::string& path) {
-        try {
-            (void)fs.openForReading(path);
-            return 0;
-        } catch (const platform::FileError& error) {
-            return error.code();
-        }
+        return fileErrorCode([&] { (void)fs.openForReading(path); });
     }
 
     int chdirFailure(const std::string& path) {
-        try {
-            fs.setCurrentDirectory(path);
-            return 0;
-        } catch (const platform::FileError& error) {
-            return error.code();
-        }
+        return fileErrorCode([&] { fs.setCurrentDirectory(path); });
     }
 
     static HANDLE open(const std::string& path, DWORD access, DWORD share) {
@@ -227,13 +218,10 @@ TEST_F(WindowsFileSystemTest, APageOpenForWritingIsASharingViolation) {
 
     HANDLE writer = open(page, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
     ASSERT_NE(writer, INVALID_HANDLE_VALUE);
-    try {
-        (void)fs.openForReading(page);
-        ADD_FAILURE() << "opened a page that another handle may write";
-    } catch (const platform::FileError& error) {
-        EXPECT_EQ(error.code(), 32);
-        EXPECT_EQ(platform::errorBoxText(error.what()), "E/A-Fehler 32.");
-    }
+    const auto locked = fileErrorOf([&] { (void)fs.openForReading(page); });
+    ASSERT_TRUE(locked) << "opened a page that another handle may write";
+    EXPECT_EQ(locked->code(), 32);
+    EXPECT_EQ(platform::errorBoxText(locked->what()), "E/A-Fehler 32.");
     ::CloseHandle(writer);
 
     // another reader does not block us, and we do not block it
@@ -262,11 +250,9 @@ TEST_F(WindowsFileSystemTest, ChangingToAMissingFolderFails) {
     fs.setCurrentDirectory(m_startDir);
 
     EXPECT_EQ(chdirFailure(at("homepage\\varnholm\\")), 3);
-    try {
-        fs.setCurrentDirectory(at("homepage\\varnholm\\"));
-    } catch (const platform::FileError& error) {
-        EXPECT_EQ(platform::errorBoxText(error.what()), "Ungültiger Dateiname.");
-    }
+    const auto missing = fileErrorOf([&] { fs.setCurrentDirectory(at("homepage\\varnholm\\")); });
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(platform::errorBoxText(missing->what()), "Ungültiger Dateiname.");
     // The system's own code for a missing last folder: recorded, not assumed.
     const int lastMissing = chdirFailure(at("missing"));
     EXPECT_TRUE(lastMissing == 2 || lastMissing == 3) << lastMissing;
