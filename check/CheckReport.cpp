@@ -7,74 +7,10 @@
 #include "platform/FileSystem.h"
 
 #include <charconv>
-#include <optional>
 #include <system_error>
 
 namespace check {
 namespace {
-
-// The scan hands the window only display paths. The full path of a row is
-// the one the scan looked up last before it wrote the row, so the file
-// system remembers its last successful look-up and the window takes it
-// along whenever a row's first cell is written.
-class RecordingFileSystem : public platform::FileSystem {
-public:
-    explicit RecordingFileSystem(platform::FileSystem& inner) : m_inner(inner) {}
-
-    char separator() const noexcept override { return m_inner.separator(); }
-    std::string currentDirectory() const override { return m_inner.currentDirectory(); }
-    void setCurrentDirectory(std::string_view dir) override { m_inner.setCurrentDirectory(dir); }
-    std::string expandPath(std::string_view reference) const override {
-        return m_inner.expandPath(reference);
-    }
-    std::optional<platform::FoundEntry> findFirst(std::string_view fullPath) override {
-        auto entry = m_inner.findFirst(fullPath);
-        if (entry) {
-            m_lastPath.assign(fullPath);
-            m_lastSize = entry->size;
-        }
-        return entry;
-    }
-    void forgetListings() override { m_inner.forgetListings(); }
-    std::unique_ptr<platform::ByteReader> openForReading(std::string_view path) override {
-        return m_inner.openForReading(path);
-    }
-
-    [[nodiscard]] const std::string& lastPath() const noexcept { return m_lastPath; }
-    [[nodiscard]] std::int64_t lastSize() const noexcept { return m_lastSize; }
-
-private:
-    platform::FileSystem& m_inner;
-    std::string m_lastPath;
-    std::int64_t m_lastSize = 0;
-};
-
-struct RowOrigin {
-    std::string path;
-    std::int64_t bytes = 0;
-};
-
-class RecordingWindow : public analysis::HeadlessWindow {
-public:
-    explicit RecordingWindow(const RecordingFileSystem& fs) : m_fs(fs) {}
-
-    void setCell(int column, std::size_t row, std::string_view text) override {
-        HeadlessWindow::setCell(column, row, text);
-        if (column != 0)
-            return;
-        if (m_origins.size() <= row)
-            m_origins.resize(row + 1);
-        m_origins[row] = {m_fs.lastPath(), m_fs.lastSize()};
-    }
-
-    [[nodiscard]] RowOrigin origin(std::size_t row) const {
-        return row < m_origins.size() ? m_origins[row] : RowOrigin{};
-    }
-
-private:
-    const RecordingFileSystem& m_fs;
-    std::vector<RowOrigin> m_origins;
-};
 
 std::string folderOf(const std::string& fullPath, char separator) {
     const std::size_t last = fullPath.rfind(separator);
@@ -112,14 +48,21 @@ void appendUnicodeEscape(std::string& out, unsigned code) {
 
 } // namespace
 
-PageResult analysePage(platform::FileSystem& hostFs, const std::string& fullPagePath) {
-    RecordingFileSystem fs(hostFs);
+PageResult analysePage(platform::FileSystem& fs, const std::string& fullPagePath) {
     fs.setCurrentDirectory(folderOf(fullPagePath, fs.separator()));
 
-    RecordingWindow window(fs);
+    analysis::HeadlessWindow window;
     std::int64_t totalSize = 0;
     std::size_t nextRow = 0;
     analysis::PageScan scan(window, fs, totalSize, nextRow);
+    // The table shows display paths only; keep each row's full path and size.
+    std::vector<ListedFile> listed;
+    scan.onRowListed([&](const analysis::ListedRow& row) {
+        if (listed.size() <= row.row)
+            listed.resize(row.row + 1);
+        listed[row.row].path = row.fullPath;
+        listed[row.row].bytes = row.bytes;
+    });
     scan.analyse(fullPagePath);
 
     PageResult result;
@@ -127,9 +70,10 @@ PageResult analysePage(platform::FileSystem& hostFs, const std::string& fullPage
     result.fileNameLabel = window.caption(analysis::Caption::FileName);
     result.files.reserve(window.rowCount());
     for (std::size_t row = 1; row < window.rowCount(); ++row) {
-        RowOrigin origin = window.origin(row);
-        result.files.push_back(
-            {std::move(origin.path), window.cell(0, row), origin.bytes, window.cell(1, row)});
+        ListedFile& file = listed.at(row);
+        file.displayPath = window.cell(0, row);
+        file.sizeText = window.cell(1, row);
+        result.files.push_back(std::move(file));
     }
     result.totalBytes = totalSize;
     result.totalText = analysis::FormatSize(totalSize);
@@ -137,8 +81,7 @@ PageResult analysePage(platform::FileSystem& hostFs, const std::string& fullPage
     result.overBudget = window.verdictVisible(analysis::Verdict::Hinweis);
     result.verdict = verdictText(result.overBudget);
     for (const analysis::Rate& rate : analysis::kRates) {
-        const double seconds =
-            static_cast<double>(totalSize * 8) / static_cast<double>(rate.bitsPerSecond);
+        const double seconds = analysis::downloadSeconds(totalSize, rate);
         result.rates.push_back({std::string(rate.prefix), rate.bitsPerSecond, seconds,
                                 analysis::FormatSeconds(seconds), window.caption(rate.label)});
     }

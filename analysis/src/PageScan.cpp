@@ -43,6 +43,10 @@ std::string shortenPath(std::string path, int limit, char separator,
     return path;
 }
 
+double downloadSeconds(std::int64_t totalSize, const Rate& rate) {
+    return static_cast<double>(totalSize * 8) / static_cast<double>(rate.bitsPerSecond);
+}
+
 PageScan::PageScan(PageWindow& window, platform::FileSystem& fs, std::int64_t& totalSize,
                    std::size_t& nextRow)
     : m_window(window), m_fs(fs), m_totalSize(totalSize), m_nextRow(nextRow) {}
@@ -89,10 +93,10 @@ void PageScan::writeResults() {
     m_window.setVerdictVisible(Verdict::Hinweis, m_totalSize >= kSizeLimit);
     m_window.setVerdictVisible(Verdict::OK, m_totalSize < kSizeLimit);
 
-    const std::int64_t bits = m_totalSize * 8;
     for (const Rate& rate : kRates) {
-        const double seconds = static_cast<double>(bits) / static_cast<double>(rate.bitsPerSecond);
-        m_window.setCaption(rate.label, std::string(rate.prefix) + FormatSeconds(seconds) + " sec");
+        m_window.setCaption(rate.label, std::string(rate.prefix) +
+                                            FormatSeconds(downloadSeconds(m_totalSize, rate)) +
+                                            " sec");
     }
     m_window.setFirstColumnWidth(m_window.rowCount() <= kMaxRowsForWideColumn ? kWideColumn
                                                                                : kNarrowColumn);
@@ -125,6 +129,8 @@ void PageScan::AddFile(std::string_view reference) {
     m_window.setCell(0, m_nextRow, display);
     m_window.setCell(1, m_nextRow, sizeText);
     m_totalSize += entry->size;
+    if (m_rowListed)
+        m_rowListed({m_nextRow, path, entry->size});
     ++m_nextRow;
 }
 

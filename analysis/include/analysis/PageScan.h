@@ -32,6 +32,17 @@ inline constexpr Rate kRates[] = {
 /// Totals from this many bytes on get the red warning.
 inline constexpr std::int64_t kSizeLimit = 35000;
 
+/// Seconds to download totalSize bytes at rate: the exact bit count divided
+/// by the exact rate in floating point.
+[[nodiscard]] double downloadSeconds(std::int64_t totalSize, const Rate& rate);
+
+/// A file the scan has just listed in the table.
+struct ListedRow {
+    std::size_t row;
+    std::string_view fullPath; ///< the expanded path the row's display path was made from
+    std::int64_t bytes;
+};
+
 class PageScan {
 public:
     /// totalSize and nextRow are the window's own state; the scan keeps
@@ -55,6 +66,12 @@ public:
     /// adds the size to the total.
     void AddFile(std::string_view reference);
 
+    /// Calls listener after each row AddFile appends (not for duplicates or
+    /// skipped references), for callers that need more than the table shows.
+    void onRowListed(std::function<void(const ListedRow&)> listener) {
+        m_rowListed = std::move(listener);
+    }
+
 private:
     void startTable();
     void readReferences(const std::string& pagePath);
@@ -68,6 +85,7 @@ private:
     // duplicate test does not walk the table for every file.
     std::vector<std::string> m_listed;
     platform::HashIndex m_listedIndex;
+    std::function<void(const ListedRow&)> m_rowListed;
 };
 
 /// Shortens a full path to fit limit pixels: folder names after the first
