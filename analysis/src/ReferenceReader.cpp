@@ -2,6 +2,7 @@
 
 #include "platform/FileSystem.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -154,9 +155,10 @@ struct ReferenceReader::State {
             startReference(hit + 3);
             return;
         }
-        // Keep the tail that may begin a "SRC" split across blocks.
-        std::string tail = carry + std::string(data + pos, size - pos);
-        carry = tail.substr(tail.size() - std::min<std::size_t>(2, tail.size()));
+        // Keep the last two bytes, which may begin a "SRC" split across blocks.
+        carry.append(data + std::max(pos, size - std::min<std::size_t>(size, 2)), data + size);
+        if (carry.size() > 2)
+            carry.erase(0, carry.size() - 2);
         pos = size;
     }
 
