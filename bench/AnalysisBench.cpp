@@ -1,8 +1,8 @@
 // Micro benchmarks of the analysis on real files in a temporary folder.
 // The end-to-end figures with their targets come from bench/run.
 
-#include "CheckReport.h"
 #include "TempDir.h"
+#include "TextReport.h"
 
 #include "analysis/Formatting.h"
 #include "analysis/HeadlessWindow.h"
@@ -72,7 +72,7 @@ void BM_References(benchmark::State& state) {
 BENCHMARK(BM_References)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_CheckTextOutput(benchmark::State& state) {
-    check::PageResult result;
+    analysis::PageResult result;
     result.fileNameLabel = "Datei: /home/autor/homepage/index.html";
     for (int i = 0; i < state.range(0); ++i)
         result.files.push_back({"/home/autor/homepage/DIR07/FILE" + std::to_string(i) + ".GIF",
@@ -80,7 +80,7 @@ void BM_CheckTextOutput(benchmark::State& state) {
     result.rates.resize(6);
     for (auto _ : state) {
         std::string out;
-        check::appendText(out, result, false);
+        check::appendPageText(out, result, {}, false);
         benchmark::DoNotOptimize(out.data());
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));

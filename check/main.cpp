@@ -1,63 +1,90 @@
 // quendal-check: the analysis of the main window for build pipelines.
-// Analyses each page given on the command line and prints what the window
-// would show, as text or JSON; the exit status tells whether every page
-// stays below 35,000 bytes.
+// Analyses each page given on the command line, found below a folder or read
+// from a list, writes the results in the chosen forms, and tells through its
+// exit status whether every page stays within its budget.
 
-#include "CheckReport.h"
+#include "JsonReport.h"
+#include "JunitReport.h"
+#include "PageSources.h"
+#include "Progress.h"
+#include "TextReport.h"
 
+#include "analysis/Analysis.h"
 #include "platform/FileError.h"
 #include "platform/FileSystem.h"
 
+#include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
+
+#ifdef _WIN32
+#include <io.h>
+#define QUENDAL_ISATTY _isatty
+#else
+#include <unistd.h>
+#define QUENDAL_ISATTY isatty
+#endif
 
 namespace {
 
-constexpr int kAllBelowLimit = 0;
-constexpr int kOverLimit = 1;
+// In order of precedence: the highest status that applies to any page wins.
+constexpr int kAllWithinBudget = 0;
+constexpr int kOverBudget = 1;
+constexpr int kMissingReferences = 3; // only with --strict
 constexpr int kFailed = 2;
 
-constexpr std::string_view kHelp =
-    "Aufruf: quendal-check [--json] [--full-paths] SEITE...\n"
-    "\n"
-    "Analysiert jede SEITE genau so, wie Varnholm Quendal es nach „Öffnen“ tut:\n"
-    "die Seite selbst und jede lokale Datei, die eine Zeile nach dem ersten\n"
-    "\"SRC\" in doppelten Anführungszeichen nennt, mit Größe, Gesamtgröße,\n"
-    "Urteil (Grenze 35.000 Byte) und den Ladezeiten bei sechs Geschwindigkeiten.\n"
-    "Jede Seite wird für sich analysiert, als erste Analyse nach dem Start;\n"
-    "ihr Ordner ist dabei der aktuelle Ordner.\n"
-    "\n"
-    "Ausgabe je Seite (Textform, Seiten durch eine Leerzeile getrennt):\n"
-    "  Datei: <voller Pfad der Seite>\n"
-    "  <Anzeigepfad><Tabulator><Größe>      je gelistete Datei\n"
-    "  Gesamtgröße: <Größe>\n"
-    "  Datei größer als 35 KB!  oder  Dateigröße ist OK!\n"
-    "  14,4K: <Sekunden> sec  …   128K: <Sekunden> sec   (sechs Zeilen)\n"
-    "\n"
-    "Optionen:\n"
-    "  --json        ein JSON-Dokument mit denselben Angaben als Zahlen und Texte\n"
-    "  --full-paths  volle Pfade statt der gekürzten Anzeigepfade ausgeben\n"
-    "                (Duplikate und Summen bleiben die des Fensters)\n"
-    "  --help        diese Hilfe anzeigen\n"
-    "  --version     die Version anzeigen\n"
-    "  --            alles Folgende sind Seiten, auch wenn es mit \"-\" beginnt\n"
-    "\n"
-    "Rückgabewert:\n"
-    "  0  jede Seite bleibt unter 35.000 Byte\n"
-    "  1  mindestens eine Seite erreicht 35.000 Byte oder mehr\n"
-    "  2  eine Seite konnte nicht gelesen werden (Meldung auf der\n"
-    "     Fehlerausgabe, die übrigen Seiten werden trotzdem analysiert),\n"
-    "     oder der Aufruf war fehlerhaft\n";
+int precedence(int status) {
+    switch (status) {
+    case kFailed:
+        return 3;
+    case kMissingReferences:
+        return 2;
+    case kOverBudget:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+void raise(int& status, int candidate) {
+    if (precedence(candidate) > precedence(status))
+        status = candidate;
+}
+
+/// A list of pages to read before the run: a file, or "-" for standard input.
+struct PageList {
+    std::string source;
+    bool nulSeparated = false;
+};
+
+/// A source of page names, in the order given.
+struct PageArgument {
+    std::string name;
+    bool isList = false;
+};
+
+/// A report written to a file of its own.
+struct FileReport {
+    std::string path;
+    check::WriterFactory make;
+};
 
 struct Options {
-    bool json = false;
-    bool fullPaths = false;
-    std::vector<std::string> pages;
+    check::WriterFactory standardOutput = check::makeTextReport;
+    std::vector<FileReport> fileReports;
+    check::ReportSettings settings;
+    bool quiet = false;
+    bool nulSeparated = false;
+    std::int64_t budget = analysis::kSizeLimit;
+    std::vector<PageArgument> pages;
 };
 
 void writeOut(std::FILE* stream, std::string_view text) {
@@ -69,112 +96,382 @@ void writeOut(std::FILE* stream, std::string_view text) {
     std::exit(kFailed);
 }
 
+std::string visible(std::string_view text) {
+    std::string out;
+    check::appendVisible(out, text);
+    return out;
+}
+
+void setBudget(Options& options, std::string_view value) {
+    std::int64_t budget = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), budget);
+    if (value.empty() || value[0] == '+' || value[0] == '-' || error != std::errc{} ||
+        end != value.data() + value.size() || budget < 1)
+        usageError("Ungültige Grenze „" + visible(value) +
+                   "“: eine ganze Zahl von Byte ab 1 wird erwartet.");
+    options.budget = budget;
+}
+
+/// One command-line option. Adding an output form adds one row here.
+struct OptionSpec {
+    std::string_view name;
+    std::string_view shortName; ///< empty when there is none
+    std::string_view valueName; ///< empty for a switch
+    void (*apply)(Options&, std::string_view value);
+    std::string_view help; ///< German; continuation lines start with "\n"
+};
+
+void showHelp(Options&, std::string_view);
+void showVersion(Options&, std::string_view);
+
+constexpr OptionSpec kOptions[] = {
+    {"--json", "", "",
+     [](Options& o, std::string_view) { o.standardOutput = check::makeJsonReport; },
+     "ein JSON-Dokument mit denselben Angaben als Zahlen\n"
+     "und Texte (schemaVersion 1, beschrieben in\n"
+     "docs/quendal-check.schema.json)"},
+    {"--junit", "", "DATEI",
+     [](Options& o, std::string_view file) {
+         o.fileReports.push_back({std::string(file), check::makeJunitReport});
+     },
+     "zusätzlich einen JUnit-XML-Bericht in DATEI schreiben:\n"
+     "ein Testfall je Seite, fehlgeschlagen ab der Grenze\n"
+     "(mit --strict auch bei fehlenden Dateien), die Tabelle\n"
+     "als Ausgabe des Testfalls"},
+    {"--full-paths", "", "", [](Options& o, std::string_view) { o.settings.fullPaths = true; },
+     "volle Pfade statt der gekürzten Anzeigepfade ausgeben\n"
+     "(Duplikate und Summen bleiben die des Fensters)"},
+    {"--missing", "", "", [](Options& o, std::string_view) { o.settings.showMissing = true; },
+     "nach jeder Seite die Verweise nennen, die keine Datei\n"
+     "finden: „Fehlt in Zeile N: Verweis“"},
+    {"--strict", "", "", [](Options& o, std::string_view) { o.settings.strict = true; },
+     "fehlende Dateien lassen den Lauf scheitern\n"
+     "(Rückgabewert 3)"},
+    {"--limit", "", "BYTE", setBudget,
+     "Grenze in Byte für Urteil und Rückgabewert\n"
+     "(Vorgabe 35000); eine Seite ist darüber, sobald sie\n"
+     "die Grenze erreicht"},
+    {"--files-from", "", "DATEI",
+     [](Options& o, std::string_view file) {
+         o.pages.push_back({std::string(file), true});
+     },
+     "Seiten oder Ordner aus DATEI lesen, einer je Zeile\n"
+     "(„-“: Standardeingabe)"},
+    {"--null", "-0", "", [](Options& o, std::string_view) { o.nulSeparated = true; },
+     "die Namen in --files-from sind durch Nullbytes\n"
+     "getrennt (wie „find -print0“ sie schreibt)"},
+    {"--quiet", "-q", "", [](Options& o, std::string_view) { o.quiet = true; },
+     "nichts ausgeben außer Fehlermeldungen; nur der\n"
+     "Rückgabewert zählt"},
+    {"--help", "-h", "", showHelp, "diese Hilfe anzeigen"},
+    {"--version", "", "", showVersion, "die Version anzeigen"},
+};
+
+constexpr std::string_view kHelpIntro =
+    "Aufruf: quendal-check [OPTION]... SEITE|ORDNER...\n"
+    "\n"
+    "Analysiert jede SEITE genau so, wie Varnholm Quendal es nach „Öffnen“ tut:\n"
+    "die Seite selbst und jede lokale Datei, die eine Zeile nach dem ersten\n"
+    "\"SRC\" in doppelten Anführungszeichen nennt, mit Größe, Gesamtgröße,\n"
+    "Urteil (Grenze 35.000 Byte) und den Ladezeiten bei sechs Geschwindigkeiten.\n"
+    "Eine Zeile endet an CR, CR LF oder LF; jede Zeile bringt höchstens die Datei\n"
+    "ihres ersten \"SRC\" ein, ein zweites Bild in derselben Zeile zählt nicht.\n"
+    "Jede Seite wird für sich analysiert, als erste Analyse nach dem Start;\n"
+    "ihr Ordner ist dabei der aktuelle Ordner.\n"
+    "\n"
+    "Ein ORDNER steht für alle Seiten darunter, deren Name auf .htm oder .html\n"
+    "endet (gleich in welcher Schreibweise), in allen Unterordnern, sortiert nach\n"
+    "dem Pfad. Verknüpfungen auf Ordner werden verfolgt, jeder Ordner aber nur\n"
+    "einmal gelesen.\n"
+    "\n"
+    "„KB“ in der Tabelle sind 1.024 Byte, abgerundet; die Grenze zählt dagegen\n"
+    "Byte. Deshalb kann „34 KB“ neben „Datei größer als 35 KB!“ stehen: 34 KB\n"
+    "sind bis zu 35.839 Byte.\n"
+    "\n"
+    "Ausgabe je Seite (Textform, Seiten durch eine Leerzeile getrennt):\n"
+    "  Datei: <voller Pfad der Seite>\n"
+    "  <Anzeigepfad><Tabulator><Größe>      je gelistete Datei\n"
+    "  Gesamtgröße: <Größe>\n"
+    "  Datei größer als 35 KB!  oder  Dateigröße ist OK!\n"
+    "  14,4K: <Sekunden> sec  …   128K: <Sekunden> sec   (sechs Zeilen)\n"
+    "Steuerzeichen in Namen erscheinen sichtbar als \\n, \\t, \\r, \\xHH oder\n"
+    "\\u0080 … \\u009F.\n"
+    "\n"
+    "Optionen:\n";
+
+constexpr std::string_view kHelpOutro =
+    "  --                  alles Folgende sind Seiten, auch wenn es mit \"-\"\n"
+    "                      beginnt\n"
+    "\n"
+    "Rückgabewert (gilt mehreres, gewinnt das Erste dieser Liste):\n"
+    "  2  eine Seite oder ein Ordner konnte nicht gelesen werden (Meldung auf\n"
+    "     der Fehlerausgabe, die übrigen Seiten werden trotzdem analysiert),\n"
+    "     eine Seite wurde bei der Suche nach Dateien nicht gefunden, die\n"
+    "     Ausgabe konnte nicht geschrieben werden, oder der Aufruf war fehlerhaft\n"
+    "  3  mit --strict: eine Seite nennt Dateien, die es nicht gibt\n"
+    "  1  mindestens eine Seite erreicht die Grenze (35.000 Byte oder --limit)\n"
+    "  0  jede Seite bleibt unter der Grenze\n";
+
+std::string helpText() {
+    std::string text(kHelpIntro);
+    for (const OptionSpec& option : kOptions) {
+        std::string head = "  ";
+        if (!option.shortName.empty())
+            head.append(option.shortName).append(", ");
+        head.append(option.name);
+        if (!option.valueName.empty())
+            head.append(" ").append(option.valueName);
+        const std::size_t column = 22;
+        head.append(head.size() < column ? column - head.size() : 1, ' ');
+        std::string_view help = option.help;
+        for (bool first = true;; first = false) {
+            const std::size_t end = help.find('\n');
+            text.append(first ? head : std::string(column, ' '))
+                .append(help.substr(0, end))
+                .append(1, '\n');
+            if (end == std::string_view::npos)
+                break;
+            help.remove_prefix(end + 1);
+        }
+    }
+    return text.append(kHelpOutro);
+}
+
+void showHelp(Options&, std::string_view) {
+    writeOut(stdout, helpText());
+    std::exit(std::fflush(stdout) == 0 ? kAllWithinBudget : kFailed);
+}
+
+void showVersion(Options&, std::string_view) {
+    writeOut(stdout, "quendal-check (Varnholm Quendal 1.1)\n");
+    std::exit(std::fflush(stdout) == 0 ? kAllWithinBudget : kFailed);
+}
+
 Options parseArguments(int argc, char** argv) {
     Options options;
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         if (optionsEnded || argument.empty() || argument[0] != '-' || argument == "-") {
-            options.pages.emplace_back(argument);
-        } else if (argument == "--") {
-            optionsEnded = true;
-        } else if (argument == "--json") {
-            options.json = true;
-        } else if (argument == "--full-paths") {
-            options.fullPaths = true;
-        } else if (argument == "--help" || argument == "-h") {
-            writeOut(stdout, kHelp);
-            std::exit(std::fflush(stdout) == 0 ? kAllBelowLimit : kFailed);
-        } else if (argument == "--version") {
-            writeOut(stdout, "quendal-check (Varnholm Quendal 1.1)\n");
-            std::exit(std::fflush(stdout) == 0 ? kAllBelowLimit : kFailed);
-        } else {
-            usageError("Unbekannte Option „" + std::string(argument) + "“.");
+            options.pages.push_back({std::string(argument), false});
+            continue;
         }
+        if (argument == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        const std::size_t equals = argument.starts_with("--") ? argument.find('=') : argument.npos;
+        const std::string_view name = argument.substr(0, equals);
+        const OptionSpec* spec = nullptr;
+        for (const OptionSpec& option : kOptions)
+            if (name == option.name || (!option.shortName.empty() && name == option.shortName))
+                spec = &option;
+        if (!spec)
+            usageError("Unbekannte Option „" + visible(argument) + "“.");
+        std::string_view value;
+        if (spec->valueName.empty()) {
+            if (equals != argument.npos)
+                usageError("Die Option „" + std::string(spec->name) + "“ nimmt keinen Wert.");
+        } else if (equals != argument.npos) {
+            value = argument.substr(equals + 1);
+        } else if (i + 1 < argc) {
+            value = argv[++i];
+        } else {
+            usageError("Die Option „" + std::string(spec->name) + "“ braucht einen Wert (" +
+                       std::string(spec->valueName) + ").");
+        }
+        spec->apply(options, value);
     }
     if (options.pages.empty())
         usageError("Keine Seite angegeben.");
     return options;
 }
 
-int run(const Options& options) {
-    const auto fs = platform::makeHostFileSystem();
-
-    // Each analysis changes the current directory, so every page is resolved
-    // against the starting directory before the first one runs.
-    std::vector<std::string> fullPaths(options.pages.size());
-    std::vector<std::optional<std::string>> errors(options.pages.size());
-    for (std::size_t i = 0; i < options.pages.size(); ++i) {
-        try {
-            fullPaths[i] = fs->expandPath(options.pages[i]);
-        } catch (const std::exception& e) {
-            fullPaths[i] = options.pages[i];
-            errors[i] = platform::errorBoxText(e.what());
-        }
-    }
-
-    int status = kAllBelowLimit;
-    bool textPrinted = false;
-    std::string out;
-    if (options.json)
-        out += "{\"pages\": [";
-    for (std::size_t i = 0; i < options.pages.size(); ++i) {
-        std::optional<check::PageResult> result;
-        if (!errors[i]) {
-            try {
-                result = check::analysePage(*fs, fullPaths[i]);
-            } catch (const std::exception& e) {
-                errors[i] = platform::errorBoxText(e.what());
-            }
-        }
-        const std::string error = errors[i].value_or("");
-
-        if (options.json) {
-            out += i == 0 ? "\n  " : ",\n  ";
-            if (result) {
-                check::appendJson(out, *result);
-            } else {
-                out += "{\"page\": ";
-                check::appendJsonString(out, fullPaths[i]);
-                out += ", \"error\": ";
-                check::appendJsonString(out, error);
-                out += '}';
-            }
-        } else if (result) {
-            if (textPrinted)
-                out += '\n';
-            check::appendText(out, *result, options.fullPaths);
-            textPrinted = true;
-        }
-
-        // Results go out page by page, so a long run shows progress and a
-        // failure message lands between the pages it belongs to.
-        writeOut(stdout, out);
-        out.clear();
-        if (!result) {
-            std::fflush(stdout);
-            writeOut(stderr, options.pages[i] + ": " + error + "\n");
-            status = kFailed;
-        } else if (result->overBudget && status == kAllBelowLimit) {
-            status = kOverLimit;
-        }
-    }
-    if (options.json)
-        writeOut(stdout, "\n]}\n");
-
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        writeOut(stderr, "quendal-check: Die Ausgabe konnte nicht geschrieben werden.\n");
-        return kFailed;
-    }
-    return status;
+// Reads a whole list of page names; nothing when it cannot be read.
+std::optional<std::string> readList(const std::string& source) {
+    std::FILE* in = source == "-" ? stdin : std::fopen(source.c_str(), "rb");
+    if (!in)
+        return std::nullopt;
+    std::string text;
+    char buffer[65536];
+    while (const std::size_t got = std::fread(buffer, 1, sizeof buffer, in))
+        text.append(buffer, got);
+    const bool failed = std::ferror(in) != 0;
+    if (in != stdin)
+        std::fclose(in);
+    if (failed)
+        return std::nullopt;
+    return text;
 }
+
+/// A page to analyse, with the name the user gave or the walk found.
+struct Page {
+    std::string name;
+    std::string fullPath;
+    std::string error; ///< set when the page failed before its analysis
+};
+
+class Run {
+public:
+    explicit Run(const Options& options) : m_options(options) {}
+
+    int execute() {
+        const auto fs = platform::makeHostFileSystem();
+        std::vector<Page> pages = collectPages(*fs);
+        if (pages.empty() && m_status == kAllWithinBudget) {
+            message("quendal-check: Keine Seite gefunden.");
+            raise(m_status, kFailed);
+        }
+
+        std::vector<std::unique_ptr<check::ReportWriter>> writers;
+        std::vector<std::FILE*> files;
+        for (const FileReport& report : m_options.fileReports) {
+            // Opened before the first analysis changes the current directory,
+            // and so a wrong path fails before a long run rather than after it.
+            std::FILE* file = std::fopen(report.path.c_str(), "wb");
+            if (!file) {
+                message(visible(report.path) + ": Die Datei kann nicht geschrieben werden.");
+                return kFailed;
+            }
+            files.push_back(file);
+            writers.push_back(report.make(file, m_options.settings));
+        }
+        if (!m_options.quiet)
+            writers.push_back(m_options.standardOutput(stdout, m_options.settings));
+
+        const bool stdoutIsTerminal = QUENDAL_ISATTY(1) != 0;
+        m_progress = std::make_unique<check::Progress>(!m_options.quiet, pages.size());
+        for (std::size_t i = 0; i < pages.size(); ++i) {
+            analysePage(*fs, pages[i], writers, stdoutIsTerminal);
+            m_progress->update(i + 1);
+        }
+        m_progress->hide();
+
+        for (const auto& writer : writers)
+            writer->finish();
+        bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            const bool ok = !std::ferror(files[i]) && std::fclose(files[i]) == 0;
+            if (!ok)
+                message(visible(m_options.fileReports[i].path) +
+                        ": Die Datei konnte nicht geschrieben werden.");
+            written = written && ok;
+        }
+        if (!written) {
+            message("quendal-check: Die Ausgabe konnte nicht geschrieben werden.");
+            raise(m_status, kFailed);
+        }
+        return m_status;
+    }
+
+private:
+    void message(const std::string& text) {
+        if (m_progress)
+            m_progress->hide();
+        std::fflush(stdout);
+        writeOut(stderr, text + "\n");
+        std::fflush(stderr);
+    }
+
+    // Every page is resolved against the starting directory before the first
+    // analysis makes another folder current.
+    std::vector<Page> collectPages(platform::FileSystem& fs) {
+        std::vector<std::string> names;
+        for (const PageArgument& argument : m_options.pages) {
+            if (!argument.isList) {
+                addName(argument.name, names);
+                continue;
+            }
+            const auto list = readList(argument.name);
+            if (!list) {
+                message(visible(argument.name) + ": Die Liste kann nicht gelesen werden.");
+                raise(m_status, kFailed);
+                continue;
+            }
+            for (const std::string& name : check::splitPageList(*list, m_options.nulSeparated))
+                addName(name, names);
+        }
+        std::vector<Page> pages;
+        pages.reserve(names.size());
+        for (std::string& name : names) {
+            Page page{std::move(name), {}, {}};
+            try {
+                page.fullPath = fs.expandPath(page.name);
+            } catch (const std::exception& e) {
+                page.fullPath = page.name;
+                page.error = platform::errorBoxText(e.what());
+            }
+            pages.push_back(std::move(page));
+        }
+        return pages;
+    }
+
+    void addName(const std::string& name, std::vector<std::string>& names) {
+        if (!check::isFolder(name)) {
+            names.push_back(name);
+            return;
+        }
+        check::SiteListing site = check::listSite(name);
+        for (const std::string& error : site.errors) {
+            message(visible(error) + ".");
+            raise(m_status, kFailed);
+        }
+        if (site.pages.empty() && site.errors.empty()) {
+            message(visible(name) + ": Keine Seite (.htm, .html) gefunden.");
+            raise(m_status, kFailed);
+        }
+        names.insert(names.end(), std::make_move_iterator(site.pages.begin()),
+                     std::make_move_iterator(site.pages.end()));
+    }
+
+    void analysePage(platform::FileSystem& fs, const Page& page,
+                     const std::vector<std::unique_ptr<check::ReportWriter>>& writers,
+                     bool stdoutIsTerminal) {
+        check::PageOutcome outcome{page.name, page.fullPath, nullptr, page.error, 0.0};
+        std::optional<analysis::PageResult> result;
+        if (page.error.empty()) {
+            const auto start = std::chrono::steady_clock::now();
+            try {
+                result = analysis::analysePage(fs, page.fullPath, m_options.budget);
+                if (!result->pageListed) {
+                    outcome.error = "Die Seite wurde bei der Suche nach Dateien nicht gefunden; "
+                                    "ihre Größe fehlt in der Summe.";
+                    result.reset();
+                }
+            } catch (const std::exception& e) {
+                outcome.error = platform::errorBoxText(e.what());
+            }
+            outcome.seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        }
+        outcome.result = result ? &*result : nullptr;
+
+        if (stdoutIsTerminal && m_progress)
+            m_progress->hide();
+        for (const auto& writer : writers)
+            writer->page(outcome);
+        if (!result) {
+            message(visible(page.name) + ": " + outcome.error);
+            raise(m_status, kFailed);
+            return;
+        }
+        if (m_options.settings.strict && !result->missing.empty())
+            raise(m_status, kMissingReferences);
+        if (result->overBudget)
+            raise(m_status, kOverBudget);
+    }
+
+    const Options& m_options;
+    int m_status = kAllWithinBudget;
+    std::unique_ptr<check::Progress> m_progress;
+};
 
 } // namespace
 
 int main(int argc, char** argv) {
     const Options options = parseArguments(argc, argv);
     try {
-        return run(options);
+        return Run(options).execute();
     } catch (const std::exception& e) {
         std::fflush(stdout);
         writeOut(stderr, "quendal-check: " + platform::errorBoxText(e.what()) + "\n");

@@ -2,8 +2,11 @@
 // compared with what the window's own analysis (PageScan on a
 // HeadlessWindow) shows for the same page, so the two cannot drift apart.
 
-#include "CheckReport.h"
+#include "JsonReport.h"
+#include "JunitReport.h"
+#include "PageSources.h"
 #include "TempDir.h"
+#include "TextReport.h"
 
 #include "analysis/HeadlessWindow.h"
 #include "analysis/PageScan.h"
@@ -297,7 +300,7 @@ TEST_F(CheckTest, JsonCarriesTheSameFacts) {
     const std::string gifDisplay = window[2].substr(0, window[2].find('\t'));
     const std::string dir = m_dir.path().string();
     const std::string expected =
-        "{\"pages\": [\n"
+        "{\"schemaVersion\": 1, \"pages\": [\n"
         "  {\"page\": \"" +
         page.string() +
         "\",\n"
@@ -308,7 +311,8 @@ TEST_F(CheckTest, JsonCarriesTheSameFacts) {
         "     {\"path\": \"" +
         dir + "/A.GIF\", \"displayPath\": \"" + gifDisplay +
         "\", \"bytes\": 4181, \"sizeText\": \"4 KB\"}],\n"
-        "   \"totalBytes\": 4200, \"totalText\": \"4 KB\", \"overBudget\": false, "
+        "   \"totalBytes\": 4200, \"totalText\": \"4 KB\", \"limit\": 35000, \"overBudget\": "
+        "false, "
         "\"verdict\": \"Dateigröße ist OK!\",\n"
         "   \"rates\": [\n"
         "     {\"prefix\": \"14,4K: \", \"bitsPerSecond\": 14400, \"seconds\": 2.3333333333333335, "
@@ -322,7 +326,8 @@ TEST_F(CheckTest, JsonCarriesTheSameFacts) {
         "     {\"prefix\": \" 64K: \", \"bitsPerSecond\": 64000, \"seconds\": 0.525, "
         "\"text\": \"0.5\", \"label\": \" 64K: 0.5 sec\"},\n"
         "     {\"prefix\": \" 128K: \", \"bitsPerSecond\": 128000, \"seconds\": 0.2625, "
-        "\"text\": \"0.3\", \"label\": \" 128K: 0.3 sec\"}]},\n"
+        "\"text\": \"0.3\", \"label\": \" 128K: 0.3 sec\"}],\n"
+        "   \"missing\": []},\n"
         "  {\"page\": \"" +
         missing +
         "\", \"error\": \"Datei nicht gefunden.\"}\n"

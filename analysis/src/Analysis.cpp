@@ -1,0 +1,100 @@
+#include "analysis/Analysis.h"
+
+#include "analysis/Formatting.h"
+#include "analysis/HeadlessWindow.h"
+#include "platform/FileSystem.h"
+
+namespace analysis {
+namespace {
+
+std::string folderOf(const std::string& fullPath, char separator) {
+    const std::size_t last = fullPath.rfind(separator);
+    if (last == std::string::npos)
+        return fullPath;
+    // Keep the separator of a root ("/", "C:\") so it still names a folder.
+    const bool root =
+        fullPath.find(separator) == last && (last == 0 || (last == 2 && fullPath[1] == ':'));
+    return fullPath.substr(0, root ? last + 1 : last);
+}
+
+// The scan adds the page before it names it in FileNameLabel and before it
+// reads a reference, so a row listed while the label is unnamed is the page.
+class NamingWindow : public HeadlessWindow {
+public:
+    void setCaption(Caption label, std::string_view text) override {
+        if (label == Caption::FileName)
+            m_named = true;
+        HeadlessWindow::setCaption(label, text);
+    }
+    [[nodiscard]] bool named() const { return m_named; }
+
+private:
+    bool m_named = false;
+};
+
+} // namespace
+
+std::string groupedNumber(std::int64_t value) {
+    std::string digits = std::to_string(value);
+    const std::size_t first = digits[0] == '-' ? 1 : 0;
+    for (std::size_t at = digits.size(); at > first + 3;) {
+        at -= 3;
+        digits.insert(at, 1, '.');
+    }
+    return digits;
+}
+
+std::string verdictText(bool overBudget, std::int64_t budget) {
+    if (budget == kSizeLimit)
+        return overBudget ? "Datei größer als 35 KB!" : "Dateigröße ist OK!";
+    const std::string limit = groupedNumber(budget) + " Byte";
+    return overBudget ? "Datei erreicht die Grenze von " + limit + "!"
+                      : "Dateigröße ist OK! (unter " + limit + ")";
+}
+
+PageResult analysePage(platform::FileSystem& fs, const std::string& fullPagePath,
+                       std::int64_t budget) {
+    fs.setCurrentDirectory(folderOf(fullPagePath, fs.separator()));
+
+    NamingWindow window;
+    std::int64_t totalSize = 0;
+    std::size_t nextRow = 0;
+    PageScan scan(window, fs, totalSize, nextRow);
+    // The table shows display paths only; keep each row's full path and size.
+    std::vector<ListedFile> listed;
+    bool pageListed = false;
+    scan.onRowListed([&](const ListedRow& row) {
+        pageListed = pageListed || !window.named();
+        if (listed.size() <= row.row)
+            listed.resize(row.row + 1);
+        listed[row.row].path = row.fullPath;
+        listed[row.row].bytes = row.bytes;
+    });
+    scan.analyse(fullPagePath);
+
+    PageResult result;
+    result.page = fullPagePath;
+    result.fileNameLabel = window.caption(Caption::FileName);
+    result.pageListed = pageListed;
+    result.files.reserve(window.rowCount());
+    for (std::size_t row = 1; row < window.rowCount(); ++row) {
+        ListedFile& file = listed.at(row);
+        file.displayPath = window.cell(0, row);
+        file.sizeText = window.cell(1, row);
+        result.files.push_back(std::move(file));
+    }
+    result.totalBytes = totalSize;
+    result.totalText = FormatSize(totalSize);
+    result.sizeLabel = window.caption(Caption::Size);
+    result.budget = budget;
+    result.overBudget = totalSize >= budget;
+    result.verdict = verdictText(result.overBudget, budget);
+    for (const Rate& rate : kRates) {
+        const double seconds = downloadSeconds(totalSize, rate);
+        result.rates.push_back({std::string(rate.prefix), rate.bitsPerSecond, seconds,
+                                FormatSeconds(seconds), window.caption(rate.label)});
+    }
+    return result;
+}
+
+} // namespace analysis

@@ -1,0 +1,187 @@
+#include "JunitReport.h"
+
+#include "TextReport.h"
+
+#include "analysis/Encoding.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+
+namespace check {
+namespace {
+
+void appendUtf8(std::string& out, char32_t code) {
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+std::string seconds(double value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.3f", value);
+    return buffer;
+}
+
+std::string timestamp() {
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm utc{};
+#ifdef _WIN32
+    gmtime_s(&utc, &now);
+#else
+    gmtime_r(&now, &utc);
+#endif
+    char buffer[32];
+    std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%S", &utc);
+    return buffer;
+}
+
+class JunitReport : public ReportWriter {
+public:
+    JunitReport(std::FILE* out, const ReportSettings& settings)
+        : m_out(out), m_settings(settings), m_started(timestamp()) {}
+
+    void page(const PageOutcome& outcome) override {
+        ++m_tests;
+        m_seconds += outcome.seconds;
+        std::string& out = m_cases;
+        out += "    <testcase name=\"";
+        appendXml(out, outcome.fullPath, true);
+        out += "\" classname=\"quendal-check\" time=\"" + seconds(outcome.seconds) + "\"";
+        if (!outcome.result) {
+            ++m_errors;
+            out += ">\n      <error message=\"";
+            appendXml(out, outcome.error, true);
+            out += "\" type=\"unreadable\"/>\n    </testcase>\n";
+            return;
+        }
+        const analysis::PageResult& result = *outcome.result;
+        out += ">\n";
+        const bool missingFails = m_settings.strict && !result.missing.empty();
+        if (result.overBudget || missingFails) {
+            ++m_failures;
+            std::string message;
+            if (result.overBudget)
+                message = result.verdict + " (" + result.totalText + ", " +
+                          analysis::groupedNumber(result.totalBytes) + " Byte)";
+            if (missingFails) {
+                if (!message.empty())
+                    message += "; ";
+                message += std::to_string(result.missing.size()) +
+                           (result.missing.size() == 1 ? " fehlende Datei" : " fehlende Dateien");
+            }
+            out += "      <failure message=\"";
+            appendXml(out, message, true);
+            out += "\" type=\"";
+            out += result.overBudget ? "overBudget" : "missingReferences";
+            out += "\"/>\n";
+        }
+        std::string text;
+        appendPageText(text, result, m_settings, true);
+        out += "      <system-out>";
+        appendXml(out, text, false);
+        out += "</system-out>\n    </testcase>\n";
+    }
+
+    void finish() override {
+        std::string counts = " tests=\"" + std::to_string(m_tests) + "\" failures=\"" +
+                             std::to_string(m_failures) + "\" errors=\"" +
+                             std::to_string(m_errors) + "\"";
+        std::string doc = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+        doc += "<testsuites name=\"quendal-check\"" + counts + " time=\"" + seconds(m_seconds) +
+               "\">\n";
+        doc += "  <testsuite name=\"quendal-check\"" + counts + " skipped=\"0\" time=\"" +
+               seconds(m_seconds) + "\" timestamp=\"" + m_started + "\">\n";
+        doc += m_cases;
+        doc += "  </testsuite>\n</testsuites>\n";
+        std::fwrite(doc.data(), 1, doc.size(), m_out);
+    }
+
+private:
+    std::FILE* m_out;
+    ReportSettings m_settings;
+    std::string m_started;
+    std::string m_cases;
+    std::size_t m_tests = 0;
+    std::size_t m_failures = 0;
+    std::size_t m_errors = 0;
+    double m_seconds = 0.0;
+};
+
+} // namespace
+
+void appendXml(std::string& out, std::string_view text, bool inAttribute) {
+    // Structure of the text form (its tabs and line ends) survives; control
+    // characters inside names are escaped before they get here.
+    std::string visible;
+    if (inAttribute) {
+        appendVisible(visible, text);
+    } else {
+        for (std::size_t start = 0; start <= text.size();) {
+            const std::size_t end = text.find_first_of("\t\n", start);
+            appendVisible(visible, text.substr(start, end - start));
+            if (end == std::string_view::npos)
+                break;
+            visible += text[end];
+            start = end + 1;
+        }
+    }
+    for (std::size_t i = 0; i < visible.size();) {
+        const auto byte = static_cast<unsigned char>(visible[i]);
+        if (byte >= 0x80) {
+            const std::size_t length = analysis::utf8SequenceLength(visible, i);
+            if (length == 0) {
+                appendUtf8(out, analysis::cp1252ToUnicode(byte));
+                ++i;
+                continue;
+            }
+            const std::string_view sequence(visible.data() + i, length);
+            // U+FFFE and U+FFFF are not characters XML allows.
+            if (sequence == "\xEF\xBF\xBE" || sequence == "\xEF\xBF\xBF")
+                out += sequence.back() == '\xBE' ? "\\ufffe" : "\\uffff";
+            else
+                out.append(sequence);
+            i += length;
+            continue;
+        }
+        switch (byte) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&apos;";
+            break;
+        case '\t':
+            out += inAttribute ? "&#9;" : "\t";
+            break;
+        case '\n':
+            out += inAttribute ? "&#10;" : "\n";
+            break;
+        default:
+            out += static_cast<char>(byte);
+        }
+        ++i;
+    }
+}
+
+std::unique_ptr<ReportWriter> makeJunitReport(std::FILE* out, const ReportSettings& settings) {
+    return std::make_unique<JunitReport>(out, settings);
+}
+
+} // namespace check

@@ -1,0 +1,153 @@
+#include "PageSources.h"
+
+#include "platform/FileError.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+
+#ifdef _WIN32
+#include <filesystem>
+#include <system_error>
+#else
+#include <dirent.h>
+#include <set>
+#include <sys/stat.h>
+#endif
+
+namespace check {
+namespace {
+
+bool isPageName(std::string_view name) {
+    const auto endsWith = [&](std::string_view suffix) {
+        if (name.size() < suffix.size())
+            return false;
+        return std::equal(suffix.begin(), suffix.end(),
+                          name.end() - static_cast<long>(suffix.size()), [](char want, char got) {
+                              return want == (got >= 'A' && got <= 'Z' ? got - 'A' + 'a' : got);
+                          });
+    };
+    return endsWith(".htm") || endsWith(".html");
+}
+
+std::string joined(const std::string& folder, std::string_view name) {
+    std::string path = folder;
+    if (!path.empty() && path.back() != '/')
+        path += '/';
+    return path.append(name);
+}
+
+#ifndef _WIN32
+std::string errnoText(int error) {
+    // The codes of the error table, as the page analysis reports them.
+    switch (error) {
+    case ENOENT:
+        return platform::errorText(3);
+    case EACCES:
+    case EPERM:
+        return platform::errorText(5);
+    case EMFILE:
+    case ENFILE:
+        return platform::errorText(4);
+    default:
+        return platform::errorText(error);
+    }
+}
+#endif
+
+} // namespace
+
+#ifdef _WIN32
+
+bool isFolder(const std::string& name) {
+    std::error_code error;
+    return std::filesystem::is_directory(std::filesystem::u8path(name), error);
+}
+
+SiteListing listSite(const std::string& folder) {
+    // Windows: links and junctions are not followed, so no loop can form.
+    namespace fs = std::filesystem;
+    SiteListing listing;
+    std::error_code error;
+    fs::recursive_directory_iterator it(fs::u8path(folder), fs::directory_options::none, error);
+    for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+        const std::string relative =
+            fs::relative(it->path(), fs::u8path(folder)).generic_u8string();
+        std::error_code ignored;
+        if (!it->is_directory(ignored) && isPageName(it->path().filename().u8string()))
+            listing.pages.push_back(joined(folder, relative));
+    }
+    if (error)
+        listing.errors.push_back(folder + ": " + platform::errorText(5));
+    std::sort(listing.pages.begin(), listing.pages.end());
+    return listing;
+}
+
+#else
+
+bool isFolder(const std::string& name) {
+    struct stat info {};
+    return ::stat(name.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+SiteListing listSite(const std::string& folder) {
+    SiteListing listing;
+    std::set<std::pair<dev_t, ino_t>> visited;
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) == 0)
+        visited.insert({info.st_dev, info.st_ino});
+
+    // Depth-first with an explicit stack, so a deeply nested site cannot
+    // exhaust the call stack; only one folder is open at a time.
+    std::vector<std::string> pending{folder};
+    while (!pending.empty()) {
+        const std::string current = std::move(pending.back());
+        pending.pop_back();
+        DIR* dir = ::opendir(current.c_str());
+        if (!dir) {
+            listing.errors.push_back(current + ": " + errnoText(errno));
+            continue;
+        }
+        std::vector<std::string> subfolders;
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string_view name = entry->d_name;
+            if (name == "." || name == "..")
+                continue;
+            std::string path = joined(current, name);
+            const bool maybeFolder =
+                entry->d_type == DT_DIR || entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN;
+            if (maybeFolder && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+                if (visited.insert({info.st_dev, info.st_ino}).second)
+                    subfolders.push_back(std::move(path));
+            } else if (isPageName(name)) {
+                listing.pages.push_back(std::move(path));
+            }
+        }
+        ::closedir(dir);
+        pending.insert(pending.end(), subfolders.begin(), subfolders.end());
+    }
+    std::sort(listing.pages.begin(), listing.pages.end());
+    return listing;
+}
+
+#endif
+
+std::vector<std::string> splitPageList(std::string_view text, bool nulSeparated) {
+    std::vector<std::string> names;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end =
+            nulSeparated ? text.find('\0', start) : text.find_first_of("\r\n", start);
+        const std::size_t stop = end == std::string_view::npos ? text.size() : end;
+        if (stop > start)
+            names.emplace_back(text.substr(start, stop - start));
+        if (end == std::string_view::npos)
+            break;
+        start = end + 1;
+        if (!nulSeparated && text[end] == '\r' && start < text.size() && text[start] == '\n')
+            ++start;
+    }
+    return names;
+}
+
+} // namespace check

@@ -1,0 +1,45 @@
+#include "Progress.h"
+
+#include <cstdio>
+#include <string>
+
+#ifdef _WIN32
+#include <io.h>
+#define QUENDAL_ISATTY _isatty
+#else
+#include <unistd.h>
+#define QUENDAL_ISATTY isatty
+#endif
+
+namespace check {
+
+Progress::Progress(bool enabled, std::size_t total)
+    : m_enabled(enabled && total > 1 && QUENDAL_ISATTY(2)), m_total(total) {}
+
+Progress::~Progress() {
+    hide();
+}
+
+void Progress::update(std::size_t done) {
+    if (!m_enabled)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (m_visible && now - m_lastDrawn < std::chrono::milliseconds(100))
+        return;
+    m_lastDrawn = now;
+    const std::string line =
+        "\rquendal-check: Seite " + std::to_string(done) + " von " + std::to_string(m_total) + " …";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+    m_visible = true;
+}
+
+void Progress::hide() {
+    if (!m_visible)
+        return;
+    std::fputs("\r\033[K", stderr);
+    std::fflush(stderr);
+    m_visible = false;
+}
+
+} // namespace check

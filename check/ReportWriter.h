@@ -1,0 +1,42 @@
+#pragma once
+// The seam between quendal-check's run and its output formats: each format
+// is one ReportWriter, fed the pages in order and finished once.
+
+#include "analysis/Analysis.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace check {
+
+/// One page of the run, analysed or failed.
+struct PageOutcome {
+    std::string name;                             ///< as given or as found in a folder
+    std::string fullPath;                         ///< as analysed
+    const analysis::PageResult* result = nullptr; ///< nothing when the page failed
+    std::string error;                            ///< the error text when it failed
+    double seconds = 0.0;                         ///< wall time of the analysis
+};
+
+/// What the options ask of every format.
+struct ReportSettings {
+    bool fullPaths = false;   ///< full paths instead of display paths
+    bool showMissing = false; ///< list missing references in the text form
+    bool strict = false;      ///< missing references fail a page
+};
+
+class ReportWriter {
+public:
+    virtual ~ReportWriter() = default;
+    /// Reports one page; pages come in the order of the run.
+    virtual void page(const PageOutcome& outcome) = 0;
+    /// Completes the report after the last page (also when there was none).
+    virtual void finish() = 0;
+};
+
+/// Makes a writer that writes to out, which stays open and owned by the caller.
+using WriterFactory = std::unique_ptr<ReportWriter> (*)(std::FILE* out,
+                                                        const ReportSettings& settings);
+
+} // namespace check

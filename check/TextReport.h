@@ -1,0 +1,29 @@
+#pragma once
+// The text form: the window's texts, one per line, pages separated by an
+// empty line.
+
+#include "ReportWriter.h"
+
+#include <string>
+#include <string_view>
+
+namespace check {
+
+/// Appends text with every control character shown as an escape, so a name
+/// cannot forge lines or reach the terminal as a command: tab, line feed and
+/// carriage return as \t \n \r, other C0 bytes and DEL as \xHH, C1 controls
+/// as \u0080…\u009F when written as UTF-8 and as \xHH when they are lone
+/// bytes. Everything else, other bytes that are not UTF-8 included, passes as is.
+void appendVisible(std::string& out, std::string_view text);
+
+/// Appends one page as text: "Datei: …", each row as path, tab and size
+/// text, "Gesamtgröße: …", the verdict and the six time lines; with
+/// showMissing also one line per missing reference ("Fehlt in Zeile N: …").
+void appendPageText(std::string& out, const analysis::PageResult& result,
+                    const ReportSettings& settings, bool showMissing);
+
+/// The text form's writer.
+[[nodiscard]] std::unique_ptr<ReportWriter> makeTextReport(std::FILE* out,
+                                                           const ReportSettings& settings);
+
+} // namespace check
