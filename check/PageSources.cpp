@@ -108,14 +108,22 @@ SiteListing listSite(const std::string& folder) {
             listing.errors.push_back(current + ": " + errnoText(errno));
             continue;
         }
-        std::vector<std::string> subfolders;
+        // Entries in byte order, so that of two links to one folder always
+        // the same one lists its pages.
+        std::vector<std::pair<std::string, bool>> entries; // name, may be a folder
         while (const dirent* entry = ::readdir(dir)) {
             const std::string_view name = entry->d_name;
             if (name == "." || name == "..")
                 continue;
+            entries.emplace_back(name, entry->d_type == DT_DIR || entry->d_type == DT_LNK ||
+                                           entry->d_type == DT_UNKNOWN);
+        }
+        ::closedir(dir);
+        std::sort(entries.begin(), entries.end());
+
+        std::vector<std::string> subfolders;
+        for (const auto& [name, maybeFolder] : entries) {
             std::string path = joined(current, name);
-            const bool maybeFolder =
-                entry->d_type == DT_DIR || entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN;
             if (maybeFolder && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
                 if (visited.insert({info.st_dev, info.st_ino}).second)
                     subfolders.push_back(std::move(path));
@@ -123,8 +131,9 @@ SiteListing listSite(const std::string& folder) {
                 listing.pages.push_back(std::move(path));
             }
         }
-        ::closedir(dir);
-        pending.insert(pending.end(), subfolders.begin(), subfolders.end());
+        // Reversed onto the stack, so the folders are read in byte order.
+        pending.insert(pending.end(), std::make_move_iterator(subfolders.rbegin()),
+                       std::make_move_iterator(subfolders.rend()));
     }
     std::sort(listing.pages.begin(), listing.pages.end());
     return listing;

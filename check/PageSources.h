@@ -20,7 +20,8 @@ struct SiteListing {
 /// Every file below folder whose name ends in ".htm" or ".html" in any
 /// letter case, at any depth, sorted by the bytes of its path. Links to
 /// folders are followed, but each folder (by device and inode) is read once,
-/// so a link loop ends and a folder reached twice lists its pages once.
+/// so a link loop ends and a folder reached twice lists its pages once,
+/// under the first of its paths when the folders are read in byte order.
 /// Entries that are not folders are taken by name alone, so a dangling link
 /// or a socket named like a page is reported when it is analysed.
 [[nodiscard]] SiteListing listSite(const std::string& folder);

@@ -2,123 +2,17 @@
 // compared with what the window's own analysis (PageScan on a
 // HeadlessWindow) shows for the same page, so the two cannot drift apart.
 
+#include "CheckProcess.h"
 #include "JsonReport.h"
-#include "JunitReport.h"
-#include "PageSources.h"
-#include "TempDir.h"
 #include "TextReport.h"
 
-#include "analysis/HeadlessWindow.h"
-#include "analysis/PageScan.h"
 #include "analysis/TextWidth.h"
-#include "platform/FileSystem.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <vector>
-
 namespace {
 
-namespace fs = std::filesystem;
-
-struct ProcessResult {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// Runs quendal-check with args in cwd (a folder that exists, by default: a
-// test's analysis may leave a removed folder current); stdout goes to
-// stdoutPath when given.
-ProcessResult runCheck(const std::vector<std::string>& args, const fs::path& cwd = {},
-                       const fs::path& stdoutPath = {}) {
-    static TempDir capture;
-    const fs::path outPath = stdoutPath.empty() ? capture.path() / "out" : stdoutPath;
-    const fs::path errPath = capture.path() / "err";
-    std::vector<std::string> argv{QUENDAL_CHECK_EXE};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> rawArgv;
-    for (std::string& arg : argv)
-        rawArgv.push_back(arg.data());
-    rawArgv.push_back(nullptr);
-    const std::string cwdText = cwd.empty() ? capture.path().string() : cwd.string();
-    const std::string outText = outPath.string();
-    const std::string errText = errPath.string();
-
-    const pid_t child = fork();
-    if (child == 0) {
-        if (chdir(cwdText.c_str()) != 0)
-            _exit(126);
-        const int out = open(outText.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = open(errText.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
-            _exit(126);
-        execv(rawArgv[0], rawArgv.data());
-        _exit(127);
-    }
-    ProcessResult result;
-    int raw = 0;
-    if (child < 0 || waitpid(child, &raw, 0) != child)
-        return result;
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    if (stdoutPath.empty())
-        result.out = readFile(outPath);
-    result.err = readFile(errPath);
-    return result;
-}
-
-std::string folderOf(const fs::path& page) {
-    return page.parent_path().string();
-}
-
-// The window's own analysis of a page, written out line by line from its
-// cells and captions: what a user reads after choosing that page first.
-std::string windowText(const fs::path& page) {
-    const auto fileSystem = platform::makeHostFileSystem();
-    fileSystem->setCurrentDirectory(folderOf(page));
-    analysis::HeadlessWindow window;
-    std::int64_t totalSize = 0;
-    std::size_t nextRow = 0;
-    analysis::PageScan scan(window, *fileSystem, totalSize, nextRow);
-    scan.analyse(page.string());
-
-    using analysis::Caption;
-    using analysis::Verdict;
-    const bool hinweis = window.verdictVisible(Verdict::Hinweis);
-    EXPECT_NE(hinweis, window.verdictVisible(Verdict::OK));
-    std::string text = window.caption(Caption::FileName) + "\n";
-    for (std::size_t row = 1; row < window.rowCount(); ++row)
-        text += window.cell(0, row) + "\t" + window.cell(1, row) + "\n";
-    text += window.caption(Caption::Size) + "\n";
-    text += hinweis ? "Datei größer als 35 KB!\n" : "Dateigröße ist OK!\n";
-    for (Caption rate : {Caption::Rate14, Caption::Rate28, Caption::Rate33, Caption::Rate56,
-                         Caption::Rate64, Caption::Rate128})
-        text += window.caption(rate) + "\n";
-    return text;
-}
-
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> result;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        result.push_back(line);
-    return result;
-}
+using namespace checktest;
 
 class CheckTest : public ::testing::Test {
 protected:

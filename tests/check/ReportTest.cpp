@@ -1,0 +1,168 @@
+// The pieces of quendal-check's output forms that decide whether a name is
+// shown safely and kept apart from others, and the analysis result they
+// are written from.
+
+#include "JsonReport.h"
+#include "JunitReport.h"
+#include "PageSources.h"
+#include "TempDir.h"
+#include "TextReport.h"
+
+#include "analysis/Analysis.h"
+#include "platform/FileSystem.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::string_literals;
+
+TEST(TextReport, ControlCharactersAreShownAsEscapes) {
+    const struct {
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"bilder/logo.gif", "bilder/logo.gif"},
+        {"a\tb\nc\rd", "a\\tb\\nc\\rd"},
+        {"\0\x01\x1b[2J\x7f"s, "\\x00\\x01\\x1b[2J\\x7f"},
+        // C1 controls: as UTF-8 by code point, as lone bytes by value.
+        {"\xc2\x9b"
+         "31m\xc2\x85",
+         "\\u009b31m\\u0085"},
+        {"\x9b"
+         "31m",
+         "\\x9b31m"},
+        // Printable text, other bytes that are not UTF-8 and backslashes pass.
+        {"Gr\xc3\xb6\xc3\x9f"
+         "e \xc2\xa0\xe2\x82\xac",
+         "Gr\xc3\xb6\xc3\x9f"
+         "e \xc2\xa0\xe2\x82\xac"},
+        {"\xe4rger\\x.gif", "\xe4rger\\x.gif"},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        check::appendVisible(out, c.in);
+        EXPECT_EQ(out, c.out) << c.in;
+    }
+}
+
+TEST(JsonReport, NamesThatAreNotUtf8CarryTheirExactBytes) {
+    // "ä" as UTF-8 and as a Windows-1252 byte read the same, so the second
+    // needs its bytes to stay distinguishable and lossless.
+    const struct {
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"/s/\xc3\xa4.gif", "\"path\": \"/s/\xc3\xa4.gif\""},
+        {"/s/\xe4.gif", "\"path\": \"/s/\\u00e4.gif\", \"pathBytes\": \"L3Mv5C5naWY=\""},
+        {"\x81", "\"path\": \"\\u0081\", \"pathBytes\": \"gQ==\""},
+        {"", "\"path\": \"\""},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        check::appendJsonName(out, "path", c.in);
+        EXPECT_EQ(out, c.out);
+    }
+    EXPECT_EQ(check::base64(""), "");
+    EXPECT_EQ(check::base64("f"), "Zg==");
+    EXPECT_EQ(check::base64("fo"), "Zm8=");
+    EXPECT_EQ(check::base64("foo"), "Zm9v");
+    EXPECT_EQ(check::base64("\xff\xfe\xfd\xfc"), "//79/A==");
+}
+
+TEST(JunitReport, XmlTextIsAlwaysWellFormed) {
+    const struct {
+        std::string in;
+        bool attribute;
+        std::string out;
+    } cases[] = {
+        {"a & <b> \"c\" 'd'", true, "a &amp; &lt;b&gt; &quot;c&quot; &apos;d&apos;"},
+        {"Zeile\tzwei\n", false, "Zeile\tzwei\n"},
+        {"Zeile\tzwei\n", true, "Zeile\\tzwei\\n"},
+        {"esc\x1b bell\a", false, "esc\\x1b bell\\x07"},
+        {"\xe4rger", true, "\xc3\xa4rger"},
+        {"\xef\xbf\xbf", false, "\\uffff"},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        check::appendXml(out, c.in, c.attribute);
+        EXPECT_EQ(out, c.out) << c.in;
+    }
+}
+
+TEST(PageList, SplitsAtLineEndsOrNulBytes) {
+    using V = std::vector<std::string>;
+    EXPECT_EQ(check::splitPageList("a\r\nb\rc\nd", false), (V{"a", "b", "c", "d"}));
+    EXPECT_EQ(check::splitPageList("\n\r\n\na\n\n", false), (V{"a"}));
+    EXPECT_EQ(check::splitPageList("a b\n\0c\0\0"s, true), (V{"a b\n", "c"}));
+    EXPECT_EQ(check::splitPageList("", true), V{});
+}
+
+// The host file system with the page itself hidden from directory
+// searches, as a host does for a name it can open but not list.
+class PageHidingFileSystem : public platform::FileSystem {
+public:
+    explicit PageHidingFileSystem(std::string page)
+        : m_inner(platform::makeHostFileSystem()), m_page(std::move(page)) {}
+    char separator() const noexcept override { return m_inner->separator(); }
+    std::string currentDirectory() const override { return m_inner->currentDirectory(); }
+    void setCurrentDirectory(std::string_view dir) override { m_inner->setCurrentDirectory(dir); }
+    std::string expandPath(std::string_view reference) const override {
+        return m_inner->expandPath(reference);
+    }
+    std::optional<platform::FoundEntry> findFirst(std::string_view fullPath) override {
+        if (fullPath == m_page)
+            return std::nullopt;
+        return m_inner->findFirst(fullPath);
+    }
+    std::unique_ptr<platform::ByteReader> openForReading(std::string_view path) override {
+        return m_inner->openForReading(path);
+    }
+
+private:
+    std::unique_ptr<platform::FileSystem> m_inner;
+    std::string m_page;
+};
+
+TEST(AnalysePage, TellsWhetherThePageItselfWasListed) {
+    TempDir dir;
+    dir.write("bild.gif", std::string(100, 'b'));
+    const std::string page = dir.write("seite.html", "<img src=\"bild.gif\">\n").string();
+
+    auto host = platform::makeHostFileSystem();
+    const analysis::PageResult listed = analysis::analysePage(*host, page);
+    EXPECT_TRUE(listed.pageListed);
+    ASSERT_EQ(listed.files.size(), 2u);
+    EXPECT_EQ(listed.files[0].path, page);
+    EXPECT_EQ(listed.files[0].bytes, 21);
+    EXPECT_EQ(listed.totalBytes, 121);
+    EXPECT_FALSE(listed.overBudget);
+    EXPECT_EQ(listed.verdict, "Dateigröße ist OK!");
+
+    // Its references are still listed, but the page's own size is missing.
+    PageHidingFileSystem hiding(page);
+    const analysis::PageResult hidden = analysis::analysePage(hiding, page, 100);
+    EXPECT_FALSE(hidden.pageListed);
+    ASSERT_EQ(hidden.files.size(), 1u);
+    EXPECT_EQ(hidden.totalBytes, 100);
+    EXPECT_TRUE(hidden.overBudget);
+    EXPECT_EQ(hidden.verdict, "Datei erreicht die Grenze von 100 Byte!");
+}
+
+TEST(AnalysePage, GroupsDigitsInThrees) {
+    const struct {
+        std::int64_t value;
+        const char* text;
+    } cases[] = {{1, "1"},
+                 {999, "999"},
+                 {1000, "1.000"},
+                 {35000, "35.000"},
+                 {123456, "123.456"},
+                 {1000000, "1.000.000"},
+                 {-1234, "-1.234"},
+                 {INT64_MAX, "9.223.372.036.854.775.807"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(analysis::groupedNumber(c.value), c.text);
+}
+
+} // namespace

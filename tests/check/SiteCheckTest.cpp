@@ -1,0 +1,330 @@
+// quendal-check on whole sites and in build pipelines: folders, page lists,
+// budgets, quiet runs, names that try to forge output, and the two machine
+// forms checked with the tools that read them (a JSON Schema validator and
+// an XML parser), all as a real process on real folders.
+
+#include "CheckProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+using namespace checktest;
+using namespace std::string_literals;
+
+// The "Datei: " lines of a text report, without their prefix.
+std::vector<std::string> pagesOf(const std::string& out) {
+    std::vector<std::string> pages;
+    for (const std::string& line : lines(out))
+        if (line.starts_with("Datei: "))
+            pages.push_back(line.substr(7));
+    return pages;
+}
+
+// Runs a Python 3 program with arguments; its standard output and whether it succeeded.
+std::pair<bool, std::string> runPython(const std::string& program,
+                                       const std::vector<std::string>& args, const fs::path& dir) {
+    const fs::path script = dir / "check.py";
+    const fs::path output = dir / "python.out";
+    {
+        std::ofstream out(script, std::ios::binary);
+        out << program;
+    }
+    // An analysis in this process may have left a removed folder current.
+    std::string command = "cd '" + dir.string() + "' && python3 '" + script.string() + "'";
+    for (const std::string& arg : args)
+        command += " '" + arg + "'";
+    command += " > '" + output.string() + "' 2>&1";
+    const int status = std::system(command.c_str());
+    return {status == 0, readFile(output)};
+}
+
+class SiteCheckTest : public ::testing::Test {
+protected:
+    fs::path page(const std::string& name, const std::string& html = "<p>\n") {
+        return m_dir.write(name, html);
+    }
+    TempDir m_dir;
+};
+
+TEST_F(SiteCheckTest, FolderListsEveryPageBelowItOnceInByteOrder) {
+    page("site/index.html");
+    page("site/b/Seite.HTM");
+    page("site/b/c/tief.Html");
+    page("site/a-b/x.htm");
+    page("site/bild.gif", "GIF");
+    page("site/notiz.html.txt");
+    page("site/kein.htmlx");
+    page("aussen/geteilt.html");
+    // A loop back to the site, a link to itself, and a second way into one folder.
+    fs::create_directory_symlink("..", m_dir.path() / "site/b/c/zurueck");
+    fs::create_directory_symlink(".", m_dir.path() / "site/selbst");
+    fs::create_directory_symlink(m_dir.path() / "aussen", m_dir.path() / "site/z-link");
+    fs::create_directory_symlink(m_dir.path() / "aussen", m_dir.path() / "site/zz-link");
+
+    const ProcessResult run = runCheck({"site"}, m_dir.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const std::string site = (m_dir.path() / "site").string();
+    // '-' sorts before '/', so "a-b/" comes before "b/".
+    const std::vector<std::string> expected{site + "/a-b/x.htm", site + "/b/Seite.HTM",
+                                            site + "/b/c/tief.Html", site + "/index.html",
+                                            site + "/z-link/geteilt.html"};
+    EXPECT_EQ(pagesOf(run.out), expected);
+
+    // Each page as the window shows it, in that order.
+    std::string windows;
+    for (const std::string& path : expected)
+        windows += (windows.empty() ? "" : "\n") + windowText(path);
+    EXPECT_EQ(run.out, windows);
+
+    // A folder without pages is a mistake in the call, not a passing site.
+    page("leer/bild.gif", "GIF");
+    const ProcessResult empty = runCheck({"leer"}, m_dir.path());
+    EXPECT_EQ(empty.status, 2);
+    EXPECT_EQ(empty.err, "leer: Keine Seite (.htm, .html) gefunden.\n");
+}
+
+TEST_F(SiteCheckTest, UnreadableFolderIsAnErrorAndTheRestStillRuns) {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root reads every folder";
+    page("site/index.html");
+    page("site/geheim/seite.html");
+    fs::permissions(m_dir.path() / "site/geheim", fs::perms::none);
+    const ProcessResult run = runCheck({"site"}, m_dir.path());
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "site/geheim: Dateizugriff verweigert.\n");
+    EXPECT_EQ(pagesOf(run.out),
+              std::vector<std::string>{(m_dir.path() / "site/index.html").string()});
+}
+
+TEST_F(SiteCheckTest, PageListsFromFilesAndStandardInput) {
+    page("a.html");
+    page("b.html");
+    // A name with a line break can only come through a NUL-separated list,
+    // and is shown escaped, so it cannot forge a line of its own.
+    page("zwei\nzeilen.html");
+    page("ordner/c.html");
+    const std::string dir = m_dir.path().string();
+
+    struct Case {
+        std::string name;
+        std::vector<std::string> args;
+        std::string input;
+        std::vector<std::string> pages;
+    };
+    const Case cases[] = {
+        {"NUL-separated from standard input",
+         {"--files-from", "-", "-0"},
+         "b.html\0zwei\nzeilen.html\0\0a.html\0"s,
+         {dir + "/b.html", dir + "/zwei\\nzeilen.html", dir + "/a.html"}},
+        {"lines with CR LF, CR and LF, folders expanded",
+         {"--files-from=-"},
+         "a.html\r\nordner\rb.html\n\n",
+         {dir + "/a.html", dir + "/ordner/c.html", dir + "/b.html"}},
+        {"a list file between two pages",
+         {"b.html", "--files-from", "liste.txt", "a.html"},
+         "",
+         {dir + "/b.html", dir + "/ordner/c.html", dir + "/a.html", dir + "/a.html"}},
+    };
+    page("liste.txt", "ordner/c.html\na.html\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProcessResult run = runCheck(c.args, m_dir.path(), {}, c.input);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(pagesOf(run.out), c.pages) << run.out;
+    }
+
+    const ProcessResult missingList = runCheck({"--files-from", "fehlt.txt"}, m_dir.path());
+    EXPECT_EQ(missingList.status, 2);
+    EXPECT_NE(missingList.err.find("fehlt.txt: Die Liste kann nicht gelesen werden."),
+              std::string::npos)
+        << missingList.err;
+    const ProcessResult emptyList = runCheck({"--files-from", "-"}, m_dir.path(), {}, "\n");
+    EXPECT_EQ(emptyList.status, 2);
+    EXPECT_NE(emptyList.err.find("Keine Seite gefunden."), std::string::npos) << emptyList.err;
+}
+
+TEST_F(SiteCheckTest, LimitDecidesVerdictAndExitStatus) {
+    const std::string html = "<img src=\"a.gif\">\n";
+    m_dir.write("a.gif", std::string(40000 - html.size(), 'a'));
+    page("seite.html", html); // 40,000 bytes in all
+
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string verdict;
+    };
+    const Case cases[] = {
+        {{}, 1, "Datei größer als 35 KB!"},
+        {{"--limit", "35000"}, 1, "Datei größer als 35 KB!"},
+        {{"--limit", "40000"}, 1, "Datei erreicht die Grenze von 40.000 Byte!"},
+        {{"--limit=40001"}, 0, "Dateigröße ist OK! (unter 40.001 Byte)"},
+        {{"--limit", "1000000000"}, 0, "Dateigröße ist OK! (unter 1.000.000.000 Byte)"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.push_back("seite.html");
+        const ProcessResult run = runCheck(args, m_dir.path());
+        SCOPED_TRACE(testing::PrintToString(args));
+        EXPECT_EQ(run.status, c.status) << run.err;
+        const auto got = lines(run.out);
+        ASSERT_GE(got.size(), 5u);
+        EXPECT_EQ(got[4], c.verdict);
+    }
+    // The window's labels stay those of 35 KB; only verdict and limit follow the option.
+    const ProcessResult json = runCheck({"--json", "--limit", "40001", "seite.html"}, m_dir.path());
+    EXPECT_NE(json.out.find("\"limit\": 40001, \"overBudget\": false"), std::string::npos);
+
+    for (const char* bad : {"0", "-5", "+5", "abc", "12k", "", "99999999999999999999"}) {
+        const ProcessResult run = runCheck({"--limit", bad, "seite.html"}, m_dir.path());
+        EXPECT_EQ(run.status, 2) << bad;
+        EXPECT_NE(run.err.find("Ungültige Grenze"), std::string::npos) << bad << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+    EXPECT_EQ(runCheck({"seite.html", "--limit"}, m_dir.path()).status, 2);
+}
+
+TEST_F(SiteCheckTest, QuietPrintsOnlyErrors) {
+    const std::string html = "<img src=\"a.gif\">\n";
+    m_dir.write("a.gif", std::string(50000, 'a'));
+    page("gross.html", html);
+    page("klein.html");
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    } cases[] = {
+        {{"-q", "klein.html"}, 0, ""},
+        {{"--quiet", "--json", "klein.html", "gross.html"}, 1, ""},
+        {{"-q", "klein.html", "fehlt.html"}, 2, "fehlt.html: Datei nicht gefunden.\n"},
+    };
+    for (const auto& c : cases) {
+        const ProcessResult run = runCheck(c.args, m_dir.path());
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, c.err);
+    }
+}
+
+TEST_F(SiteCheckTest, NamesCannotForgeLinesOrReachTheTerminal) {
+    // A picture whose name holds a line break, a fake verdict and an escape sequence.
+    const std::string name = "x\nDateigröße ist OK!\x1b[2J.gif";
+    m_dir.write(name, "12345");
+    page("seite.html", "<img src=\"" + name + "\">\n");
+    const ProcessResult run = runCheck({"--full-paths", "seite.html"}, m_dir.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
+    const auto got = lines(run.out);
+    ASSERT_EQ(got.size(), 1u + 2u + 8u) << run.out;
+    EXPECT_EQ(got[2], m_dir.path().string() + "/X\\nDATEIGRößE IST OK!\\x1b[2J.GIF\t5 Byte");
+    EXPECT_EQ(got[4], "Dateigröße ist OK!");
+
+    // Error messages name the page the same way.
+    const ProcessResult missing = runCheck({"fehlt\r\x1b]0;x\a.html"}, m_dir.path());
+    EXPECT_EQ(missing.err, "fehlt\\r\\x1b]0;x\\x07.html: Datei nicht gefunden.\n");
+}
+
+TEST_F(SiteCheckTest, JsonOutputMatchesItsSchema) {
+    // Every kind of member: a page with rows, one over budget, a failed page,
+    // and names that are not UTF-8 (with their exact bytes).
+    m_dir.write("site/\xe4rger.gif", "12345");
+    m_dir.write("site/gro\xdf.gif", std::string(40000, 'g'));
+    page("site/latin.html", "<img src=\"\xe4rger.gif\">\n<img src=\"fehlt.gif\">\n");
+    page("site/\xe4.html", "<img src=\"gro\xdf.gif\">\n");
+    fs::create_symlink("nirgendwo", m_dir.path() / "site/kaputt.html");
+    const fs::path out = m_dir.path() / "report.json";
+    const ProcessResult run = runCheck({"--json", "site"}, m_dir.path(), out);
+    EXPECT_EQ(run.status, 2) << run.err;
+
+    const fs::path schema = fs::path(QUENDAL_SOURCE_DIR) / "docs/quendal-check.schema.json";
+    const auto [valid, output] = runPython(
+        "import base64, json, sys\n"
+        "from jsonschema import Draft202012Validator\n"
+        "schema = json.load(open(sys.argv[1]))\n"
+        "Draft202012Validator.check_schema(schema)\n"
+        "doc = json.load(open(sys.argv[2], encoding='utf-8'))\n"
+        "Draft202012Validator(schema).validate(doc)\n"
+        "for page in doc['pages']:\n"
+        "    raw = base64.b64decode(page['pageBytes']) if 'pageBytes' in page else "
+        "page['page'].encode()\n"
+        "    print(raw.split(b'/')[-1], 'error' in page, page.get('overBudget'),\n"
+        "          [base64.b64decode(f['pathBytes']).split(b'/')[-1] for f in page.get('files', "
+        "[]) if 'pathBytes' in f])\n",
+        {schema.string(), out.string()}, m_dir.path());
+    ASSERT_TRUE(valid) << output;
+    EXPECT_EQ(output, "b'kaputt.html' True None []\n"
+                      "b'latin.html' False False [b'\\xe4RGER.GIF']\n"
+                      "b'\\xe4.html' False True [b'\\xe4.html', b'GRO\\xdf.GIF']\n");
+}
+
+TEST_F(SiteCheckTest, JunitReportHasWhatCiServersRead) {
+    m_dir.write("site/a.gif", std::string(50000, 'a'));
+    page("site/gross.html", "<img src=\"a.gif\">\n");
+    page("site/klein & fein.html");
+    fs::create_symlink("nirgendwo", m_dir.path() / "site/kaputt.html");
+    const ProcessResult run = runCheck({"--junit", "bericht.xml", "-q", "site"}, m_dir.path());
+    EXPECT_EQ(run.status, 2) << run.err;
+    const std::string site = (m_dir.path() / "site").string();
+
+    const auto [parsed, output] = runPython(
+        "import sys, xml.etree.ElementTree as ET\n"
+        "root = ET.parse(sys.argv[1]).getroot()\n"
+        "def attrs(e, names):\n"
+        "    return ' '.join(n + '=' + e.get(n, '<none>') for n in names)\n"
+        "def seconds(e):\n"
+        "    return float(e.get('time')) >= 0\n"
+        "print(root.tag, attrs(root, ['name', 'tests', 'failures', 'errors']), seconds(root))\n"
+        "for suite in root:\n"
+        "    print(suite.tag, attrs(suite, ['name', 'tests', 'failures', 'errors', 'skipped']),"
+        " seconds(suite))\n"
+        "    for case in suite:\n"
+        "        print(case.tag, attrs(case, ['name', 'classname']), seconds(case))\n"
+        "        for child in case:\n"
+        "            if child.tag == 'system-out':\n"
+        "                print(' ', child.tag, child.text.splitlines()[0], "
+        "len(child.text.splitlines()))\n"
+        "            else:\n"
+        "                print(' ', child.tag, attrs(child, ['type', 'message']))\n",
+        {(m_dir.path() / "bericht.xml").string()}, m_dir.path());
+    ASSERT_TRUE(parsed) << output;
+    const std::string expected =
+        "testsuites name=quendal-check tests=3 failures=1 errors=1 True\n"
+        "testsuite name=quendal-check tests=3 failures=1 errors=1 skipped=0 True\n"
+        "testcase name=" +
+        site +
+        "/gross.html classname=quendal-check True\n"
+        "  failure type=overBudget message=Datei größer als 35 KB! (48 KB, 50.018 Byte)\n"
+        "  system-out Datei: " +
+        site +
+        "/gross.html 11\n"
+        "testcase name=" +
+        site +
+        "/kaputt.html classname=quendal-check True\n"
+        "  error type=unreadable message=Datei nicht gefunden.\n"
+        "testcase name=" +
+        site +
+        "/klein & fein.html classname=quendal-check True\n"
+        "  system-out Datei: " +
+        site + "/klein & fein.html 10\n";
+    EXPECT_EQ(output, expected);
+
+    const ProcessResult unwritable =
+        runCheck({"--junit", "kein/ordner/bericht.xml", "site"}, m_dir.path());
+    EXPECT_EQ(unwritable.status, 2);
+    EXPECT_EQ(unwritable.out, "");
+    EXPECT_NE(unwritable.err.find("kann nicht geschrieben werden"), std::string::npos);
+}
+
+TEST(CheckHelp, ExplainsLinesKilobytesAndEveryOption) {
+    const ProcessResult run = runCheck({"-h"});
+    EXPECT_EQ(run.status, 0);
+    for (const char* needle : {"CR, CR LF oder LF", "ersten \"SRC\"", "1.024 Byte", "--limit BYTE",
+                               "--junit DATEI", "--files-from DATEI", "-0, --null", "-q, --quiet",
+                               "--missing", "--strict", "3  mit --strict"})
+        EXPECT_NE(run.out.find(needle), std::string::npos) << needle;
+}
+
+} // namespace
