@@ -79,8 +79,10 @@ void PageScan::readReferences(const std::string& pagePath) {
     // The reader closes the page when it goes out of scope, also on a read error.
     const auto page = m_fs.openForReading(pagePath);
     ReferenceReader references(*page);
-    while (const auto reference = references.next())
-        AddFile(*reference);
+    while (const auto reference = references.next()) {
+        if (!reference->tooLong)
+            AddFile(lookupName(reference->asWritten));
+    }
 
     // Drop the empty row a trailing duplicate left behind.
     while (m_nextRow > 0 && m_window.cell(0, m_nextRow).empty())
@@ -99,7 +101,7 @@ void PageScan::writeResults() {
                                             " sec");
     }
     m_window.setFirstColumnWidth(m_window.rowCount() <= kMaxRowsForWideColumn ? kWideColumn
-                                                                               : kNarrowColumn);
+                                                                              : kNarrowColumn);
 }
 
 void PageScan::AddFile(std::string_view reference) {
