@@ -52,22 +52,30 @@ char upper(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+struct Expected {
+    std::uint64_t line;
+    std::string asWritten; // whole, however long
+};
+
 // The page rules written out plainly: whole lines, then the reference steps.
-std::vector<std::string> model(std::string_view page) {
+std::vector<Expected> model(std::string_view page) {
     page = page.substr(0, page.find('\x1a'));
-    std::vector<std::string> references;
+    std::vector<Expected> references;
     std::size_t pos = 0;
+    std::uint64_t number = 0;
     while (pos < page.size()) {
-        std::size_t end = page.find('\r', pos);
+        std::size_t end = page.find_first_of("\r\n", pos);
         if (end == std::string_view::npos)
             end = page.size();
-        std::string line(page.substr(pos, end - pos));
+        const std::string line(page.substr(pos, end - pos));
+        ++number;
         pos = end + 1;
-        if (pos < page.size() && page[pos] == '\n' && end < page.size())
+        if (end < page.size() && page[end] == '\r' && pos < page.size() && page[pos] == '\n')
             ++pos;
 
-        std::transform(line.begin(), line.end(), line.begin(), upper);
-        const std::size_t src = line.find("SRC");
+        std::string upperLine = line;
+        std::transform(upperLine.begin(), upperLine.end(), upperLine.begin(), upper);
+        const std::size_t src = upperLine.find("SRC");
         if (src == std::string::npos)
             continue;
         std::string rest = line.substr(src);
@@ -75,17 +83,18 @@ std::vector<std::string> model(std::string_view page) {
             rest.erase(0, q + 1);
         if (const std::size_t q = rest.find('"'); q != std::string::npos)
             rest.erase(q);
-        std::replace(rest.begin(), rest.end(), '/', '\\');
-        if (rest.size() <= analysis::ReferenceReader::kMaxReference)
-            references.push_back(std::move(rest));
+        if (const std::size_t nul = rest.find('\0'); nul != std::string::npos)
+            rest.erase(nul);
+        references.push_back({number, std::move(rest)});
     }
     return references;
 }
 
-std::vector<std::string> readAll(std::string_view page, std::vector<std::size_t> pieces) {
+std::vector<analysis::PageReference> readAll(std::string_view page,
+                                             std::vector<std::size_t> pieces) {
     PiecewiseReader source(page, std::move(pieces));
     analysis::ReferenceReader reader(source);
-    std::vector<std::string> references;
+    std::vector<analysis::PageReference> references;
     while (auto reference = reader.next())
         references.push_back(std::move(*reference));
     // An exhausted reader stays exhausted.
@@ -94,38 +103,66 @@ std::vector<std::string> readAll(std::string_view page, std::vector<std::size_t>
     return references;
 }
 
-[[noreturn]] void mismatch(const char* what, const std::vector<std::string>& got,
-                           const std::vector<std::string>& want) {
-    std::fprintf(stderr, "%s: %zu references, expected %zu\n", what, got.size(), want.size());
-    for (std::size_t i = 0; i < std::min(got.size(), want.size()); ++i)
-        if (got[i] != want[i]) {
-            std::fprintf(stderr, "first difference at %zu: got %zu bytes, expected %zu\n", i,
-                         got[i].size(), want[i].size());
-            break;
+// A reference longer than the reader keeps must come out marked, holding the
+// start of the whole one; every other one exactly.
+bool agrees(const analysis::PageReference& got, const Expected& want) {
+    if (got.line != want.line)
+        return false;
+    constexpr std::size_t kept = analysis::ReferenceReader::kMaxReference;
+    if (want.asWritten.size() > kept)
+        return got.tooLong && got.asWritten == std::string_view(want.asWritten).substr(0, kept);
+    return !got.tooLong && got.asWritten == want.asWritten;
+}
+
+void check(const char* what, const std::vector<analysis::PageReference>& got,
+           const std::vector<Expected>& want) {
+    for (std::size_t i = 0; i < std::min(got.size(), want.size()); ++i) {
+        if (!agrees(got[i], want[i])) {
+            std::fprintf(
+                stderr,
+                "%s: reference %zu: got line %llu, %zu bytes%s; expected line %llu, %zu bytes\n",
+                what, i, static_cast<unsigned long long>(got[i].line), got[i].asWritten.size(),
+                got[i].tooLong ? " (too long)" : "", static_cast<unsigned long long>(want[i].line),
+                want[i].asWritten.size());
+            std::abort();
         }
-    std::abort();
+    }
+    if (got.size() != want.size()) {
+        std::fprintf(stderr, "%s: %zu references, expected %zu\n", what, got.size(), want.size());
+        std::abort();
+    }
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider provider(data, size);
-    // A few piece sizes first, the page from the rest.
+    // A few piece sizes first, then how often to repeat a stretch of the page
+    // (so that long lines and long references come up from small inputs), the
+    // page from the rest.
     std::vector<std::size_t> pieces;
     const int pieceCount = provider.ConsumeIntegralInRange<int>(0, 8);
     for (int i = 0; i < pieceCount; ++i)
         pieces.push_back(provider.ConsumeIntegralInRange<std::size_t>(0, 70000));
-    const std::string page = provider.ConsumeRemainingBytesAsString();
+    const auto repeats = provider.ConsumeIntegralInRange<std::size_t>(0, 40000);
+    const auto stretchStart = provider.ConsumeIntegral<std::uint16_t>();
+    const auto stretchLength = provider.ConsumeIntegralInRange<std::size_t>(1, 16);
+    std::string page = provider.ConsumeRemainingBytesAsString();
+    if (repeats > 0 && !page.empty()) {
+        const std::size_t at = stretchStart % page.size();
+        const std::string stretch = page.substr(at, stretchLength);
+        std::string grown = page.substr(0, at);
+        grown.reserve(page.size() + stretch.size() * repeats);
+        for (std::size_t i = 0; i < repeats; ++i)
+            grown += stretch;
+        grown += page.substr(at);
+        page = std::move(grown);
+    }
 
     const auto want = model(page);
-    const auto whole = readAll(page, {});
-    if (whole != want)
-        mismatch("read whole", whole, want);
-    const auto pieced = readAll(page, pieces);
-    if (pieced != want)
-        mismatch("read in pieces", pieced, want);
-    const auto bytewise = readAll(page, {1});
-    if (bytewise != want)
-        mismatch("read byte by byte", bytewise, want);
+    check("read whole", readAll(page, {}), want);
+    check("read in pieces", readAll(page, pieces), want);
+    if (page.size() <= 100000)
+        check("read byte by byte", readAll(page, {1}), want);
     return 0;
 }

@@ -25,7 +25,43 @@ std::string rowKey(std::string_view displayPath, std::string_view sizeText) {
     return key;
 }
 
+bool startsWithCaseBlind(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size())
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if ((text[i] | 0x20) != prefix[i])
+            return false;
+    return true;
+}
+
+bool isAsciiLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool isAsciiDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
 } // namespace
+
+bool namesNoLocalFile(std::string_view asWritten) {
+    const std::size_t start = asWritten.find_first_not_of(" \t");
+    if (start == std::string_view::npos)
+        return false;
+    const std::string_view text = asWritten.substr(start);
+    if (text.starts_with("//"))
+        return true;
+    for (std::string_view scheme : {"data:", "mailto:", "javascript:"})
+        if (startsWithCaseBlind(text, scheme))
+            return true;
+    if (text.empty() || !isAsciiLetter(text[0]))
+        return false;
+    std::size_t end = 1;
+    while (end < text.size() && (isAsciiLetter(text[end]) || isAsciiDigit(text[end]) ||
+                                 text[end] == '+' || text[end] == '-' || text[end] == '.'))
+        ++end;
+    return end >= 2 && text.substr(end).starts_with("://");
+}
 
 std::string shortenPath(std::string path, int limit, char separator,
                         const std::function<int(std::string_view)>& width) {
@@ -79,8 +115,10 @@ void PageScan::readReferences(const std::string& pagePath) {
     // The reader closes the page when it goes out of scope, also on a read error.
     const auto page = m_fs.openForReading(pagePath);
     ReferenceReader references(*page);
-    while (const auto reference = references.next())
-        AddFile(*reference);
+    while (const auto reference = references.next()) {
+        if (reference->tooLong || addFile(lookupName(reference->asWritten)) == Added::Missing)
+            reportMissing(reference->line, reference->asWritten);
+    }
 
     // Drop the empty row a trailing duplicate left behind.
     while (m_nextRow > 0 && m_window.cell(0, m_nextRow).empty())
@@ -99,20 +137,29 @@ void PageScan::writeResults() {
                                             " sec");
     }
     m_window.setFirstColumnWidth(m_window.rowCount() <= kMaxRowsForWideColumn ? kWideColumn
-                                                                               : kNarrowColumn);
+                                                                              : kNarrowColumn);
+}
+
+void PageScan::reportMissing(std::uint64_t line, std::string_view asWritten) {
+    if (m_referenceMissing && !namesNoLocalFile(asWritten))
+        m_referenceMissing({line, asWritten});
 }
 
 void PageScan::AddFile(std::string_view reference) {
+    (void)addFile(reference);
+}
+
+PageScan::Added PageScan::addFile(std::string_view reference) {
     // Names end at a byte 0, as the system calls read them.
     reference = reference.substr(0, reference.find('\0'));
     if (reference.empty())
-        return;
+        return Added::Missing;
 
     const std::string path = m_fs.expandPath(reference);
     const auto entry = m_fs.findFirst(path);
     if (!entry || entry->isDirectory || entry->lastWriteYear < kFirstYear ||
         entry->lastWriteYear > kLastYear)
-        return;
+        return Added::Missing;
 
     m_window.setRowCount(m_nextRow + 1);
     std::string display =
@@ -122,7 +169,7 @@ void PageScan::AddFile(std::string_view reference) {
     std::string key = rowKey(display, sizeText);
     const std::uint64_t hash = std::hash<std::string_view>{}(key);
     if (m_listedIndex.find(hash, [&](std::uint32_t row) { return m_listed[row] == key; }))
-        return;
+        return Added::Duplicate;
     m_listedIndex.insert(hash, static_cast<std::uint32_t>(m_listed.size()));
     m_listed.push_back(std::move(key));
 
@@ -132,6 +179,7 @@ void PageScan::AddFile(std::string_view reference) {
     if (m_rowListed)
         m_rowListed({m_nextRow, path, entry->size});
     ++m_nextRow;
+    return Added::Listed;
 }
 
 } // namespace analysis

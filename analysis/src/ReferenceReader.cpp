@@ -3,7 +3,10 @@
 #include "platform/FileSystem.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <span>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -18,6 +21,7 @@ namespace {
 constexpr std::size_t kFirstBlockSize = 64 * 1024;
 constexpr std::size_t kBlockSize = 1 << 20;
 constexpr char kCarriageReturn = '\r';
+constexpr char kLineFeed = '\n';
 constexpr char kEndOfFile = '\x1a';
 constexpr char kQuote = '"';
 
@@ -43,11 +47,11 @@ std::size_t findSrc(const char* data, std::size_t from, std::size_t size) {
         return _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at)), fold);
     };
     while (i + 18 <= size) {
-        const __m128i hits = _mm_and_si128(
-            _mm_and_si128(_mm_cmpeq_epi8(load(i), s), _mm_cmpeq_epi8(load(i + 1), r)),
-            _mm_cmpeq_epi8(load(i + 2), c));
+        const __m128i hits =
+            _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(load(i), s), _mm_cmpeq_epi8(load(i + 1), r)),
+                          _mm_cmpeq_epi8(load(i + 2), c));
         if (const int mask = _mm_movemask_epi8(hits); mask != 0)
-            return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+            return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
         i += 16;
     }
 #endif
@@ -57,7 +61,74 @@ std::size_t findSrc(const char* data, std::size_t from, std::size_t size) {
     return size;
 }
 
+// Number of line ends in data[from, to): each CR, and each LF that does not
+// follow a CR (afterCr: the byte before from was a CR).
+std::uint64_t countLineEnds(const char* data, std::size_t from, std::size_t to, bool afterCr) {
+    std::uint64_t count = 0;
+    std::size_t i = from;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8(kCarriageReturn);
+    const __m128i lf = _mm_set1_epi8(kLineFeed);
+    unsigned crBefore = afterCr ? 1U : 0U;
+    while (i + 16 <= to) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        const auto crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr)));
+        const auto lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)));
+        const unsigned lonelyLfs = lfs & ~((crs << 1) | crBefore) & 0xFFFFU;
+        count += static_cast<std::uint64_t>(std::popcount(crs) + std::popcount(lonelyLfs));
+        crBefore = crs >> 15;
+        i += 16;
+    }
+    afterCr = crBefore != 0;
+#endif
+    for (; i < to; ++i) {
+        if (data[i] == kCarriageReturn) {
+            ++count;
+            afterCr = true;
+        } else {
+            if (data[i] == kLineFeed && !afterCr)
+                ++count;
+            afterCr = false;
+        }
+    }
+    return count;
+}
+
+// Index of the first of a, b, c in data[from, size), or size.
+std::size_t findAny(const char* data, std::size_t from, std::size_t size, char a, char b, char c) {
+    std::size_t i = from;
+#if defined(__SSE2__)
+    const __m128i va = _mm_set1_epi8(a);
+    const __m128i vb = _mm_set1_epi8(b);
+    const __m128i vc = _mm_set1_epi8(c);
+    while (i + 16 <= size) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        const __m128i hits =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, va), _mm_cmpeq_epi8(bytes, vb)),
+                         _mm_cmpeq_epi8(bytes, vc));
+        if (const int mask = _mm_movemask_epi8(hits); mask != 0)
+            return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
+        i += 16;
+    }
+#endif
+    for (; i < size; ++i)
+        if (data[i] == a || data[i] == b || data[i] == c)
+            return i;
+    return size;
+}
+
+bool isLineEnd(char c) {
+    return c == kCarriageReturn || c == kLineFeed;
+}
+
 } // namespace
+
+std::string lookupName(std::string_view asWritten) {
+    std::string name(asWritten);
+    for (char& c : name)
+        c = c == '/' ? '\\' : upper(c);
+    return name;
+}
 
 struct ReferenceReader::State {
     enum class Mode {
@@ -74,10 +145,12 @@ struct ReferenceReader::State {
     bool pageEnded = false; // end of data or Ctrl-Z seen
 
     Mode mode = Mode::Searching;
+    std::uint64_t line = 1; // the line pos stands on
+    bool afterCr = false;   // the byte before pos was a CR: an LF there ends nothing
     // Up to two bytes before the block, on the current line, that may start "SRC".
     std::string carry;
-    std::string reference;
-    bool overlong = false;
+    PageReference reference;
+    bool cutAtNul = false;
 
     explicit State(platform::ByteReader& s) : source(s) {}
 
@@ -103,35 +176,48 @@ struct ReferenceReader::State {
         return true;
     }
 
-    void startReference(std::size_t afterSrc) {
+    // src holds the three bytes of "SRC" as written; the reference goes on at afterSrc.
+    void startReference(const char* src, std::size_t afterSrc) {
         mode = Mode::BeforeQuote;
-        reference = "SRC";
-        overlong = false;
+        reference.line = line;
+        reference.asWritten.assign(src, 3);
+        reference.tooLong = false;
+        cutAtNul = false;
         carry.clear();
+        afterCr = false;
         pos = afterSrc;
     }
 
-    void append(const char* from, const char* to) {
-        if (overlong)
-            return;
-        if (reference.size() + static_cast<std::size_t>(to - from) > kMaxReference) {
-            overlong = true;
-            reference.clear();
-            return;
-        }
-        for (const char* p = from; p != to; ++p)
-            reference += *p == '/' ? '\\' : upper(*p);
+    void restartReference() {
+        reference.asWritten.clear();
+        reference.tooLong = false;
+        cutAtNul = false;
     }
 
-    // Ends the current reference; returns it unless it was too long to keep.
-    std::optional<std::string> finishReference(Mode next) {
-        mode = next;
-        if (overlong) {
-            overlong = false;
-            reference.clear();
-            return std::nullopt;
+    void append(const char* from, const char* to) {
+        if (cutAtNul || reference.tooLong)
+            return;
+        if (const void* nul = std::memchr(from, '\0', static_cast<std::size_t>(to - from))) {
+            to = static_cast<const char*>(nul);
+            cutAtNul = true;
         }
-        return std::move(reference);
+        std::size_t count = static_cast<std::size_t>(to - from);
+        const std::size_t room = kMaxReference - reference.asWritten.size();
+        if (count > room) {
+            count = room;
+            reference.tooLong = true;
+        }
+        reference.asWritten.append(from, count);
+    }
+
+    // The line ends at data[at]; the reference is complete.
+    PageReference endLine(std::size_t at) {
+        afterCr = block[at] == kCarriageReturn;
+        ++line;
+        pos = at + 1;
+        mode = Mode::Searching;
+        carry.clear();
+        return std::exchange(reference, PageReference{});
     }
 
     // Looks for "SRC" in the block, including a start in the carried bytes.
@@ -146,14 +232,19 @@ struct ReferenceReader::State {
             std::memcpy(probe, carry.data() + k, fromCarry);
             std::memcpy(probe + fromCarry, data + pos, needed);
             if (isSrcAt(probe)) {
-                startReference(pos + needed);
+                startReference(probe, pos + needed);
                 return;
             }
         }
         const std::size_t hit = findSrc(data, pos, size);
         if (hit < size) {
-            startReference(hit + 3);
+            line += countLineEnds(data, pos, hit, afterCr);
+            startReference(data + hit, hit + 3);
             return;
+        }
+        if (pos < size) {
+            line += countLineEnds(data, pos, size, afterCr);
+            afterCr = data[size - 1] == kCarriageReturn;
         }
         // Keep the last two bytes, which may begin a "SRC" split across blocks.
         carry.append(data + std::max(pos, size - std::min<std::size_t>(size, 2)), data + size);
@@ -162,15 +253,14 @@ struct ReferenceReader::State {
         pos = size;
     }
 
-    std::optional<std::string> next() {
+    std::optional<PageReference> next() {
         for (;;) {
             if (pos == size && !refill()) {
                 // The last line needs no line end.
-                if (mode == Mode::BeforeQuote || mode == Mode::InQuote) {
-                    if (auto ref = finishReference(Mode::Searching))
-                        return ref;
-                }
+                const bool pending = mode != Mode::Searching;
                 mode = Mode::Searching;
+                if (pending)
+                    return std::exchange(reference, PageReference{});
                 return std::nullopt;
             }
             const char* data = block.data();
@@ -178,38 +268,31 @@ struct ReferenceReader::State {
             case Mode::Searching:
                 search();
                 break;
-            case Mode::SkipLine:
-                if (const void* cr = std::memchr(data + pos, kCarriageReturn, size - pos)) {
-                    pos = static_cast<std::size_t>(static_cast<const char*>(cr) - data) + 1;
-                    mode = Mode::Searching;
-                    carry.clear();
-                } else {
-                    pos = size;
-                }
+            case Mode::SkipLine: {
+                const std::size_t end =
+                    findAny(data, pos, size, kCarriageReturn, kLineFeed, kLineFeed);
+                if (end < size)
+                    return endLine(end);
+                pos = size;
                 break;
+            }
             case Mode::BeforeQuote:
             case Mode::InQuote: {
-                const char* begin = data + pos;
-                const char* end = data + size;
-                const char* stop = begin;
-                while (stop != end && *stop != kQuote && *stop != kCarriageReturn)
-                    ++stop;
-                append(begin, stop);
-                pos = static_cast<std::size_t>(stop - data);
-                if (stop == end)
+                const std::size_t stop =
+                    findAny(data, pos, size, kQuote, kCarriageReturn, kLineFeed);
+                append(data + pos, data + stop);
+                pos = stop;
+                if (stop == size)
                     break;
+                if (isLineEnd(data[stop]))
+                    return endLine(stop);
                 ++pos;
-                if (*stop == kCarriageReturn) {
-                    carry.clear();
-                    if (auto ref = finishReference(Mode::Searching))
-                        return ref;
-                } else if (mode == Mode::BeforeQuote) {
+                if (mode == Mode::BeforeQuote) {
                     // The first quote: the reference starts after it.
                     mode = Mode::InQuote;
-                    reference.clear();
-                    overlong = false;
-                } else if (auto ref = finishReference(Mode::SkipLine)) {
-                    return ref;
+                    restartReference();
+                } else {
+                    mode = Mode::SkipLine;
                 }
                 break;
             }
@@ -223,6 +306,8 @@ ReferenceReader::ReferenceReader(platform::ByteReader& source)
 
 ReferenceReader::~ReferenceReader() = default;
 
-std::optional<std::string> ReferenceReader::next() { return m_state->next(); }
+std::optional<PageReference> ReferenceReader::next() {
+    return m_state->next();
+}
 
 } // namespace analysis

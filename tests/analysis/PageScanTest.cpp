@@ -1,6 +1,7 @@
+#include "analysis/PageScan.h"
 #include "analysis/Formatting.h"
 #include "analysis/HeadlessWindow.h"
-#include "analysis/PageScan.h"
+#include "analysis/ReferenceReader.h"
 #include "analysis/TextWidth.h"
 #include "platform/FailingReader.h"
 #include "platform/FileError.h"
@@ -43,7 +44,8 @@ void setYear(const std::string& path, int year) {
 // analysed through the real host file system into an in-memory window.
 class PageScanTest : public testing::Test {
 protected:
-    PageScanTest() : m_fs(std::make_unique<platform::FailingFileSystem>(platform::makeHostFileSystem())) {}
+    PageScanTest()
+        : m_fs(std::make_unique<platform::FailingFileSystem>(platform::makeHostFileSystem())) {}
 
     void SetUp() override {
         m_startDir = std::filesystem::current_path();
@@ -106,17 +108,19 @@ TEST_F(PageScanTest, ListsThePageAndItsReferencesWithTotalAndTimes) {
     writeSized("app.js", 12000 - html.size());
     analyse(page);
 
-    EXPECT_EQ(rows(), (Rows{{display(page), analysis::FormatSize(static_cast<std::int64_t>(html.size()))},
-                            {display(inSite("BILDER/LOGO.GIF")), "29 KB"},
-                            {display(inSite("APP.JS")), analysis::FormatSize(static_cast<std::int64_t>(12000 - html.size()))}}));
+    EXPECT_EQ(rows(),
+              (Rows{{display(page), analysis::FormatSize(static_cast<std::int64_t>(html.size()))},
+                    {display(inSite("BILDER/LOGO.GIF")), "29 KB"},
+                    {display(inSite("APP.JS")),
+                     analysis::FormatSize(static_cast<std::int64_t>(12000 - html.size()))}}));
     EXPECT_EQ(totalSize, 42000);
     EXPECT_EQ(window.caption(Caption::FileName), "Datei: " + page);
     EXPECT_EQ(window.caption(Caption::Size), "Gesamtgröße: 41 KB");
     EXPECT_TRUE(window.verdictVisible(Verdict::Hinweis));
     EXPECT_FALSE(window.verdictVisible(Verdict::OK));
-    EXPECT_EQ(times(), (std::vector<std::string>{"14,4K: 23.3 sec", "28,8K: 11.7 sec",
-                                                 "33,6K: 10.0 sec", " 56K: 6.0 sec",
-                                                 " 64K: 5.3 sec", " 128K: 2.6 sec"}));
+    EXPECT_EQ(times(),
+              (std::vector<std::string>{"14,4K: 23.3 sec", "28,8K: 11.7 sec", "33,6K: 10.0 sec",
+                                        " 56K: 6.0 sec", " 64K: 5.3 sec", " 128K: 2.6 sec"}));
 }
 
 TEST_F(PageScanTest, VerdictAndTimesFollowTheTotal) {
@@ -125,8 +129,8 @@ TEST_F(PageScanTest, VerdictAndTimesFollowTheTotal) {
         bool tooBig;
         const char* at14k;
     } cases[] = {
-        {0, false, "14,4K: 0.0 sec"},      {270, false, "14,4K: 0.1 sec"},
-        {450, false, "14,4K: 0.3 sec"},    {34999, false, "14,4K: 19.4 sec"},
+        {0, false, "14,4K: 0.0 sec"},     {270, false, "14,4K: 0.1 sec"},
+        {450, false, "14,4K: 0.3 sec"},   {34999, false, "14,4K: 19.4 sec"},
         {35000, true, "14,4K: 19.4 sec"},
     };
     for (const auto& c : cases) {
@@ -150,8 +154,10 @@ TEST_F(PageScanTest, EmptyPageListsOnlyItself) {
 TEST_F(PageScanTest, ColumnWidthFollowsTheRowCountAndGovernsTheNextAnalysis) {
     for (const char* name : {"a.gif", "b.gif", "c.gif", "d.gif"})
         writeSized(name, 10);
-    const std::string three = write("three.html", "src=\"a.gif\"\r\nsrc=\"b.gif\"\r\nsrc=\"c.gif\"");
-    const std::string four = write("four.html", "src=\"a.gif\"\r\nsrc=\"b.gif\"\r\nsrc=\"c.gif\"\r\nsrc=\"d.gif\"");
+    const std::string three =
+        write("three.html", "src=\"a.gif\"\r\nsrc=\"b.gif\"\r\nsrc=\"c.gif\"");
+    const std::string four =
+        write("four.html", "src=\"a.gif\"\r\nsrc=\"b.gif\"\r\nsrc=\"c.gif\"\r\nsrc=\"d.gif\"");
 
     analyse(three);
     EXPECT_EQ(window.rowCount(), 5u);
@@ -172,18 +178,20 @@ TEST_F(PageScanTest, DuplicatesAreListedOnce) {
     writeSized(deep + "1/same.gif", 100);
     writeSized(deep + "2/same.gif", 100);
     writeSized(deep + "3/same.gif", 200);
-    const std::string page = write("index.html",
-                                   "src=\"a.gif\"\r\nsrc=\"A.GIF\"\r\nsrc=\"./a.gif\"\r\n"
-                                   "src=\"" + deep + "1/same.gif\"\r\nsrc=\"" + deep + "2/same.gif\"\r\n"
-                                   "src=\"" + deep + "3/same.gif\"\r\nsrc=\"a.gif\"");
+    const std::string page =
+        write("index.html", "src=\"a.gif\"\r\nsrc=\"A.GIF\"\r\nsrc=\"./a.gif\"\r\n"
+                            "src=\"" +
+                                deep + "1/same.gif\"\r\nsrc=\"" + deep +
+                                "2/same.gif\"\r\n"
+                                "src=\"" +
+                                deep + "3/same.gif\"\r\nsrc=\"a.gif\"");
     analyse(page);
     const std::string upperDeep(60, 'D');
     EXPECT_EQ(rows(), (Rows{{display(page), analysis::FormatSize(std::filesystem::file_size(page))},
                             {display(inSite("A.GIF")), "100 Byte"},
                             {display(inSite(upperDeep + "1/SAME.GIF")), "100 Byte"},
                             {display(inSite(upperDeep + "3/SAME.GIF")), "200 Byte"}}));
-    EXPECT_EQ(display(inSite(upperDeep + "1/SAME.GIF")),
-              display(inSite(upperDeep + "2/SAME.GIF")));
+    EXPECT_EQ(display(inSite(upperDeep + "1/SAME.GIF")), display(inSite(upperDeep + "2/SAME.GIF")));
     EXPECT_EQ(totalSize, static_cast<std::int64_t>(std::filesystem::file_size(page)) + 400);
 }
 
@@ -217,13 +225,49 @@ TEST_F(PageScanTest, SkipsWhatNamesNoUsableFile) {
     EXPECT_EQ(totalSize, static_cast<std::int64_t>(std::filesystem::file_size(page)) + 7);
 }
 
+TEST_F(PageScanTest, ReportsEachReferenceThatNamesNoFileWithItsLineAsWritten) {
+    writeSized("a.gif", 7);
+    site.mkdir("ordner");
+    const std::string tooLong(analysis::ReferenceReader::kMaxReference + 1, 'x');
+    const std::string page = write("index.html", "<img src=\"Fehlt/Bild.GIF\">\n" // 1
+                                                 "<img src=\"a.gif\">\n"          // 2 listed
+                                                 "<img src=\"A.gif\">\r\n"        // 3 duplicate
+                                                 "<img src=\"ordner\">\r"         // 4 a folder
+                                                 "<img src=\"\">\n"               // 5 empty
+                                                 "<img SRC=roh.gif>\n"            // 6 no quotes
+                                                 "src=\"http://example.com/a.gif\"\n"
+                                                 "src=\"//cdn.example.com/a.gif\"\n"
+                                                 "src=\" Data:image/gif;base64,R0lG\"\n"
+                                                 "src=\"MAILTO:x@example.com\"\n"
+                                                 "src=\"javascript:void(0)\"\n"
+                                                 "src=\"c://fehlt.gif\"\n" // 12 a drive, no scheme
+                                                 "src=\"" +
+                                                     tooLong +
+                                                     "\"\n"                    // 13
+                                                     "src=\"ftp:fehlt.gif\""); // 14
+    std::vector<std::pair<std::uint64_t, std::string>> missing;
+    scan.onReferenceMissing([&](const analysis::MissingReference& reference) {
+        missing.emplace_back(reference.line, std::string(reference.asWritten));
+    });
+    analyse(page);
+    EXPECT_EQ(missing, (std::vector<std::pair<std::uint64_t, std::string>>{
+                           {1, "Fehlt/Bild.GIF"},
+                           {4, "ordner"},
+                           {5, ""},
+                           {6, "SRC=roh.gif>"},
+                           {12, "c://fehlt.gif"},
+                           {13, tooLong.substr(0, analysis::ReferenceReader::kMaxReference)},
+                           {14, "ftp:fehlt.gif"}}));
+    EXPECT_EQ(window.rowCount(), 3u);
+}
+
 TEST_F(PageScanTest, WildcardListsTheFirstEntryUnderThePatternsName) {
     writeSized("bild.gif", 33);
     writeSized("logo.gif", 33);
     const std::string page = write("index.html", "<img src=\"*.gif\">");
     analyse(page);
-    EXPECT_EQ(rows().at(1), (std::pair<std::string, std::string>{
-                                display(inSite("*.GIF")), "33 Byte"}));
+    EXPECT_EQ(rows().at(1),
+              (std::pair<std::string, std::string>{display(inSite("*.GIF")), "33 Byte"}));
 }
 
 TEST_F(PageScanTest, PageThatFailsTheLookUpLeavesOnlyTheHeader) {
@@ -271,9 +315,9 @@ TEST_F(PageScanTest, ReadErrorKeepsTheRowsSoFar) {
         std::size_t rowCount; // header and listed rows
         bool trailingEmptyRow;
     } cases[] = {
-        {0, 2, false},                           // only the page
-        {line1.size(), 3, false},                // page and a.gif
-        {line1.size() + line2.size(), 4, true},  // the duplicate left its empty row
+        {0, 2, false},                          // only the page
+        {line1.size(), 3, false},               // page and a.gif
+        {line1.size() + line2.size(), 4, true}, // the duplicate left its empty row
     };
     for (const auto& c : cases) {
         m_fs->failReadsAfter(c.failAfter, 23);

@@ -1,4 +1,5 @@
 #include "analysis/ReferenceReader.h"
+#include "platform/FailingReader.h"
 #include "platform/FileSystem.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -14,7 +16,8 @@ namespace {
 // a "SRC" or a CR LF across reads is exercised.
 class PiecewiseReader : public platform::ByteReader {
 public:
-    PiecewiseReader(std::string data, std::size_t piece) : m_data(std::move(data)), m_piece(piece) {}
+    PiecewiseReader(std::string data, std::size_t piece)
+        : m_data(std::move(data)), m_piece(piece) {}
     std::size_t read(std::span<char> buffer) override {
         const std::size_t n = std::min({buffer.size(), m_piece, m_data.size() - m_pos});
         std::memcpy(buffer.data(), m_data.data() + m_pos, n);
@@ -28,13 +31,21 @@ private:
     std::size_t m_pos = 0;
 };
 
-std::vector<std::string> referencesOf(const std::string& page, std::size_t piece) {
+std::vector<analysis::PageReference> readAll(const std::string& page, std::size_t piece) {
     PiecewiseReader source(page, piece);
     analysis::ReferenceReader reader(source);
-    std::vector<std::string> found;
+    std::vector<analysis::PageReference> found;
     while (auto reference = reader.next())
-        found.push_back(*reference);
+        found.push_back(std::move(*reference));
     return found;
+}
+
+// The names looked up, in order.
+std::vector<std::string> referencesOf(const std::string& page, std::size_t piece) {
+    std::vector<std::string> names;
+    for (const auto& reference : readAll(page, piece))
+        names.push_back(analysis::lookupName(reference.asWritten));
+    return names;
 }
 
 using Refs = std::vector<std::string>;
@@ -54,21 +65,24 @@ const Case kCases[] = {
     {"single quote: rest of the line", "<script src=\"app.js>", {"APP.JS>"}},
     {"no quote: the line from SRC on", "<img src=a.gif>", {"SRC=A.GIF>"}},
     {"single quotes do not delimit", "<img src='a.gif'>", {"SRC='A.GIF'>"}},
-    {"root and web references", "<img src=\"/img/a.gif\">\r\n<img src=\"http://x.de/a.gif\">",
+    {"root and web references",
+     "<img src=\"/img/a.gif\">\r\n<img src=\"http://x.de/a.gif\">",
      {"\\IMG\\A.GIF", "HTTP:\\\\X.DE\\A.GIF"}},
-    {"only a-z are upper-cased", "src=\"bild-\xc3\xa4\xc3\x9f.gif?x=%20#f &amp; b\"",
+    {"only a-z are upper-cased",
+     "src=\"bild-\xc3\xa4\xc3\x9f.gif?x=%20#f &amp; b\"",
      {"BILD-\xc3\xa4\xc3\x9f.GIF?X=%20#F &AMP; B"}},
     {"empty reference", "<img src=\"\">", {""}},
-    {"CR LF and lone CR end lines", "src=\"a\"\r\nsrc=\"b\"\rsrc=\"c\"\r\n\r\nsrc=\"d\"",
-     {"A", "B", "C", "D"}},
-    {"LF alone is part of the line", "src=\"a\"\nsrc=\"b\"\n", {"A"}},
-    {"LF inside a reference stays", "src=\"a\nb\"", {"A\nB"}},
-    {"reference ends at the line end", "src=\"a.gif\r\nsrc=b", {"A.GIF", "SRC=B"}},
+    {"CR LF, CR and LF end lines",
+     "src=\"a\"\r\nsrc=\"b\"\rsrc=\"c\"\nsrc=\"d\"\r\n\r\n\nsrc=\"e\"",
+     {"A", "B", "C", "D", "E"}},
+    {"LF CR is two line ends", "src=\"a\"\n\rsrc=\"b\"", {"A", "B"}},
+    {"a line end inside quotes ends the reference", "src=\"a\nb\"\rsrc=\"c\r\nd\"", {"A", "C"}},
+    {"reference ends at the line end", "src=\"a.gif\r\nsrc=b\nsrc=c", {"A.GIF", "SRC=B", "SRC=C"}},
     {"Ctrl-Z ends the page", "src=\"a\"\r\nsrc=\"b\x1a\"\r\nsrc=\"c\"", {"A", "B"}},
-    {"last line needs no line end", "x\r\nsrc=\"z.gif\"", {"Z.GIF"}},
-    {"lines without SRC give nothing", "<html>\r\n<p>sr c</p>\r\nSR\r\nC\r\n", {}},
-    {"split SRC across a CR is not one", "sr\r\nc=\"a\"", {}},
-    {"byte 0 is passed on", std::string("src=\"a\0b\"", 9), {std::string("A\0B", 3)}},
+    {"last line needs no line end", "x\nsrc=\"z.gif\"", {"Z.GIF"}},
+    {"lines without SRC give nothing", "<html>\n<p>sr c</p>\r\nSR\nC\r\n", {}},
+    {"split SRC across a line end is not one", "sr\nc=\"a\"\rs\r\nrc=\"b\"", {}},
+    {"byte 0 ends the reference", std::string("src=\"a\0b\"\nsrc=\0\"c\"", 19), {"A", "C"}},
 };
 
 TEST(ReferenceReader, TakesOneReferencePerLineInEveryPiecing) {
@@ -76,6 +90,24 @@ TEST(ReferenceReader, TakesOneReferencePerLineInEveryPiecing) {
         for (std::size_t piece : {1, 2, 3, 5, 16, 1 << 20}) {
             EXPECT_EQ(referencesOf(c.page, piece), c.references)
                 << c.name << " (pieces of " << piece << ")";
+        }
+    }
+}
+
+TEST(ReferenceReader, GivesEachReferenceAsWrittenWithItsLineNumber) {
+    // Long runs without "SRC" go through the fast search; the count of their
+    // line ends must still come out right, also across blocks of the reader.
+    const std::string filler = std::string(70000, 'x') + "\r\n" + std::string(50, 'y') + "\n\r";
+    const std::string page = "<IMG Src=\"Bilder/Logo.gif\">\r\n" + filler + filler +
+                             "\r\n\n\nsrc=\"a\"\rsRc=Roh.GIF\r\n" + filler + "src=\"z\"";
+    for (std::size_t piece : {7, 4096, 1 << 20}) {
+        const auto references = readAll(page, piece);
+        ASSERT_EQ(references.size(), 4U) << piece;
+        const std::pair<std::uint64_t, std::string> expected[] = {
+            {1, "Bilder/Logo.gif"}, {11, "a"}, {12, "sRc=Roh.GIF"}, {16, "z"}};
+        for (std::size_t i = 0; i < references.size(); ++i) {
+            EXPECT_EQ(references[i].line, expected[i].first) << i << " pieces of " << piece;
+            EXPECT_EQ(references[i].asWritten, expected[i].second) << i << " pieces of " << piece;
         }
     }
 }
@@ -89,10 +121,39 @@ TEST(ReferenceReader, FindsSrcAtEveryOffsetOfALongLine) {
     }
 }
 
-TEST(ReferenceReader, DropsReferencesTooLongToNameAFile) {
-    const std::string huge(analysis::ReferenceReader::kMaxReference + 1, 'a');
-    const std::string page = "src=\"" + huge + "\"\r\nsrc=\"ok\"\r\nsrc=\"" + huge;
-    EXPECT_EQ(referencesOf(page, 4096), Refs{"OK"});
+TEST(ReferenceReader, MarksReferencesTooLongToNameAFile) {
+    const std::size_t max = analysis::ReferenceReader::kMaxReference;
+    const std::string huge(max + 1, 'a');
+    const std::string page = "src=\"" + huge + "\"\r\nsrc=\"ok\"\r\nsrc=\"" + huge + "\nsrc=\"" +
+                             std::string(max, 'b') + "\"";
+    const auto references = readAll(page, 4096);
+    ASSERT_EQ(references.size(), 4U);
+    EXPECT_TRUE(references[0].tooLong);
+    EXPECT_EQ(references[0].asWritten, huge.substr(0, max)); // memory stays bounded
+    EXPECT_FALSE(references[1].tooLong);
+    EXPECT_EQ(references[1].asWritten, "ok");
+    EXPECT_TRUE(references[2].tooLong);
+    EXPECT_FALSE(references[3].tooLong) << "exactly the limit still counts";
+}
+
+TEST(ReferenceReader, CutsAtAByteZeroBeforeTheLengthLimit) {
+    const std::string page = std::string("src=\"a.gif\0", 11) + std::string(70000, 'x') + "\"";
+    const auto references = readAll(page, 1 << 20);
+    ASSERT_EQ(references.size(), 1U);
+    EXPECT_FALSE(references[0].tooLong);
+    EXPECT_EQ(references[0].asWritten, "a.gif");
+}
+
+TEST(ReferenceReader, GivesNothingFromALineWhoseEndFailsToRead) {
+    // The read fails after the closing quote but before the line end.
+    const std::string page = "src=\"a\"\nsrc=\"b\" and more";
+    auto source = std::make_unique<PiecewiseReader>(page, 1 << 20);
+    platform::FailingReader failing(std::move(source), page.size() - 3, 1117);
+    analysis::ReferenceReader reader(failing);
+    const auto first = reader.next();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->asWritten, "a");
+    EXPECT_THROW((void)reader.next(), platform::FileError);
 }
 
 } // namespace

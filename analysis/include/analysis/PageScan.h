@@ -24,9 +24,9 @@ struct Rate {
     std::int64_t bitsPerSecond;
 };
 inline constexpr Rate kRates[] = {
-    {Caption::Rate14, "14,4K: ", 14400},  {Caption::Rate28, "28,8K: ", 28800},
-    {Caption::Rate33, "33,6K: ", 33600},  {Caption::Rate56, " 56K: ", 56000},
-    {Caption::Rate64, " 64K: ", 64000},   {Caption::Rate128, " 128K: ", 128000},
+    {Caption::Rate14, "14,4K: ", 14400}, {Caption::Rate28, "28,8K: ", 28800},
+    {Caption::Rate33, "33,6K: ", 33600}, {Caption::Rate56, " 56K: ", 56000},
+    {Caption::Rate64, " 64K: ", 64000},  {Caption::Rate128, " 128K: ", 128000},
 };
 
 /// Totals from this many bytes on get the red warning.
@@ -42,6 +42,19 @@ struct ListedRow {
     std::string_view fullPath; ///< the expanded path the row's display path was made from
     std::int64_t bytes;
 };
+
+/// A reference of the page that named no file the scan could list.
+struct MissingReference {
+    std::uint64_t line;         ///< 1-based line number in the page
+    std::string_view asWritten; ///< the reference's bytes as the page holds them (before
+                                ///< upper-casing and the '/' turn)
+};
+
+/// True for a reference that plainly names no local file: one that starts
+/// (after blanks) with "//" or with a URL scheme of two or more characters
+/// followed by "://", or with "data:", "mailto:" or "javascript:" (any case).
+/// A single letter before ":" is a drive, not a scheme.
+[[nodiscard]] bool namesNoLocalFile(std::string_view asWritten);
 
 class PageScan {
 public:
@@ -72,7 +85,19 @@ public:
         m_rowListed = std::move(listener);
     }
 
+    /// Calls listener for each reference of the page that names no file the
+    /// scan could list: nothing found, a folder, or too long to name a file
+    /// (asWritten then holds its first ReferenceReader::kMaxReference bytes).
+    /// Duplicates are not reported, nor references for which
+    /// namesNoLocalFile() holds.
+    void onReferenceMissing(std::function<void(const MissingReference&)> listener) {
+        m_referenceMissing = std::move(listener);
+    }
+
 private:
+    enum class Added { Listed, Duplicate, Missing };
+    Added addFile(std::string_view reference);
+    void reportMissing(std::uint64_t line, std::string_view asWritten);
     void startTable();
     void readReferences(const std::string& pagePath);
     void writeResults();
@@ -86,6 +111,7 @@ private:
     std::vector<std::string> m_listed;
     platform::HashIndex m_listedIndex;
     std::function<void(const ListedRow&)> m_rowListed;
+    std::function<void(const MissingReference&)> m_referenceMissing;
 };
 
 /// Shortens a full path to fit limit pixels: folder names after the first

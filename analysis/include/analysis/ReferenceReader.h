@@ -1,20 +1,26 @@
 #pragma once
 // Reads a page line by line and takes at most one reference from each line.
 //
-// A line ends at CR; an LF right after it belongs to the line end, an LF
-// anywhere else is an ordinary byte. Ctrl-Z ends the page. Lines have no
-// length limit and the last needs no line end. Each line is upper-cased
-// (a–z only); from its first "SRC" on, the reference is the text between the
-// first two double quotes, or the rest after a single quote, or the rest from
-// "SRC" when there is no quote; '/' becomes '\\'.
+// A line ends at CR, at CR LF or at LF alone: pages saved on Windows, on old
+// Macs and on everything else all count every line. Ctrl-Z ends the page.
+// Lines have no length limit and the last needs no line end. From a line's
+// first "SRC" (any letter case) on, the reference is the text between the
+// first two double quotes, or the rest of the line after a single quote, or
+// the rest of the line from "SRC" when there is no quote. A reference ends at
+// a byte 0, as the system calls that look it up read it.
+//
+// A reference is handed out only once its line has been read to its end, so
+// a read error part-way through a line yields nothing from that line.
 //
 // Memory stays bounded: the page is read in fixed blocks, and of a line only
 // the reference is kept, up to kMaxReference bytes.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace platform {
 class ByteReader;
@@ -22,9 +28,22 @@ class ByteReader;
 
 namespace analysis {
 
+/// One line's reference.
+struct PageReference {
+    std::uint64_t line = 0; ///< 1-based number of the line it stands on
+    /// The bytes as the page holds them (original case and slashes), up to a
+    /// byte 0. Of a reference that is too long, its first kMaxReference bytes.
+    std::string asWritten;
+    bool tooLong = false; ///< longer than kMaxReference bytes: it names no file
+};
+
+/// The name a reference is looked up by: "a"–"z" upper-cased, every other
+/// byte as it is, "/" turned into "\\".
+[[nodiscard]] std::string lookupName(std::string_view asWritten);
+
 class ReferenceReader {
 public:
-    /// Longer references cannot name a file on any host and are dropped whole.
+    /// Longer references cannot name a file on any host.
     static constexpr std::size_t kMaxReference = 64 * 1024;
 
     /// Reads from source, which must outlive the reader.
@@ -34,8 +53,9 @@ public:
     ReferenceReader& operator=(const ReferenceReader&) = delete;
 
     /// The next line's reference, or nothing when the page is exhausted.
-    /// Lines without "SRC" are passed over. Throws what the source throws.
-    [[nodiscard]] std::optional<std::string> next();
+    /// Lines without "SRC" are passed over. Throws what the source throws;
+    /// the reader is of no further use then.
+    [[nodiscard]] std::optional<PageReference> next();
 
 private:
     struct State;
