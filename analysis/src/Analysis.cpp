@@ -70,6 +70,10 @@ PageResult analysePage(platform::FileSystem& fs, const std::string& fullPagePath
         listed[row.row].path = row.fullPath;
         listed[row.row].bytes = row.bytes;
     });
+    std::vector<MissingFile> missing;
+    scan.onReferenceMissing([&](const MissingReference& reference) {
+        missing.push_back({reference.line, std::string(reference.asWritten)});
+    });
     scan.analyse(fullPagePath);
 
     PageResult result;
@@ -94,6 +98,7 @@ PageResult analysePage(platform::FileSystem& fs, const std::string& fullPagePath
         result.rates.push_back({std::string(rate.prefix), rate.bitsPerSecond, seconds,
                                 FormatSeconds(seconds), window.caption(rate.label)});
     }
+    result.missing = std::move(missing);
     return result;
 }
 

@@ -187,6 +187,61 @@ TEST_F(SiteCheckTest, LimitDecidesVerdictAndExitStatus) {
     EXPECT_EQ(runCheck({"seite.html", "--limit"}, m_dir.path()).status, 2);
 }
 
+TEST_F(SiteCheckTest, MissingReferencesWithTheirLinesAndStrictExitStatus) {
+    m_dir.write("da.gif", "da");
+    m_dir.write("bilder/x.gif", "x");
+    m_dir.write("gross.gif", std::string(50000, 'g'));
+    page("gross.html", "<img src=\"gross.gif\">\n");
+    const fs::path seite = page("seite.html", "<img src=\"da.gif\">\r\n"
+                                              "<img src=\"Fehlt.GIF\">\r\n"
+                                              "<img src=\"http://example.com/a.gif\">\r"
+                                              "<img src=\"bilder\"> <img src=\"x.gif\">\n"
+                                              "<script src=\"weg.js\">");
+
+    // Without --missing the text is the window's, whatever is missing.
+    ProcessResult run = runCheck({"seite.html"}, m_dir.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, windowText(seite));
+
+    run = runCheck({"--missing", "seite.html"}, m_dir.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, windowText(seite) + "Fehlt in Zeile 2: Fehlt.GIF\n"
+                                           "Fehlt in Zeile 4: bilder\n"
+                                           "Fehlt in Zeile 5: weg.js\n");
+
+    run = runCheck({"--json", "seite.html"}, m_dir.path());
+    EXPECT_NE(run.out.find("\"missing\": [\n"
+                           "     {\"line\": 2, \"reference\": \"Fehlt.GIF\"},\n"
+                           "     {\"line\": 4, \"reference\": \"bilder\"},\n"
+                           "     {\"line\": 5, \"reference\": \"weg.js\"}]}"),
+              std::string::npos)
+        << run.out;
+
+    // The order of precedence: 2 (error) over 3 (missing, with --strict) over 1 (budget).
+    const struct {
+        std::vector<std::string> args;
+        int status;
+    } cases[] = {
+        {{"--strict", "gross.html"}, 1},
+        {{"--strict", "seite.html"}, 3},
+        {{"--strict", "gross.html", "seite.html"}, 3},
+        {{"--strict", "seite.html", "fehlt.html"}, 2},
+        {{"gross.html", "seite.html"}, 1},
+    };
+    for (const auto& c : cases) {
+        run = runCheck(c.args, m_dir.path());
+        EXPECT_EQ(run.status, c.status) << testing::PrintToString(c.args) << run.err;
+    }
+
+    run = runCheck({"--strict", "-q", "--junit", "j.xml", "seite.html"}, m_dir.path());
+    EXPECT_EQ(run.status, 3);
+    const std::string junit = readFile(m_dir.path() / "j.xml");
+    EXPECT_NE(junit.find("<failure message=\"3 fehlende Dateien\" type=\"missingReferences\"/>"),
+              std::string::npos)
+        << junit;
+    EXPECT_NE(junit.find("Fehlt in Zeile 5: weg.js\n</system-out>"), std::string::npos) << junit;
+}
+
 TEST_F(SiteCheckTest, QuietPrintsOnlyErrors) {
     const std::string html = "<img src=\"a.gif\">\n";
     m_dir.write("a.gif", std::string(50000, 'a'));
@@ -210,17 +265,22 @@ TEST_F(SiteCheckTest, QuietPrintsOnlyErrors) {
 }
 
 TEST_F(SiteCheckTest, NamesCannotForgeLinesOrReachTheTerminal) {
-    // A picture whose name holds a line break, a fake verdict and an escape sequence.
-    const std::string name = "x\nDateigröße ist OK!\x1b[2J.gif";
-    m_dir.write(name, "12345");
-    page("seite.html", "<img src=\"" + name + "\">\n");
-    const ProcessResult run = runCheck({"--full-paths", "seite.html"}, m_dir.path());
+    // A page whose name holds a line break and a fake verdict, naming a
+    // picture with a tab (the column separator) and an escape sequence.
+    const std::string pageName = "x\nDateigröße ist OK!.html";
+    const std::string picture = "a\tb\x1b[2J\x0b.gif";
+    m_dir.write(picture, "12345");
+    page(pageName, "<img src=\"" + picture + "\">\n");
+    const ProcessResult run = runCheck({"--full-paths", pageName}, m_dir.path());
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
+    const std::string dir = m_dir.path().string();
     const auto got = lines(run.out);
     ASSERT_EQ(got.size(), 1u + 2u + 8u) << run.out;
-    EXPECT_EQ(got[2], m_dir.path().string() + "/X\\nDATEIGRößE IST OK!\\x1b[2J.GIF\t5 Byte");
-    EXPECT_EQ(got[4], "Dateigröße ist OK!");
+    EXPECT_EQ(got[0], "Datei: " + dir + "/x\\nDateigröße ist OK!.html");
+    EXPECT_EQ(got[1], dir + "/x\\nDateigröße ist OK!.html\t" + "25 Byte");
+    EXPECT_EQ(got[2], dir + "/A\\tB\\x1b[2J\\x0b.GIF\t5 Byte");
+    EXPECT_EQ(got[3], "Gesamtgröße: 30 Byte");
 
     // Error messages name the page the same way.
     const ProcessResult missing = runCheck({"fehlt\r\x1b]0;x\a.html"}, m_dir.path());
