@@ -9,6 +9,10 @@
 
 #include <cstdlib>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 using namespace checktest;
@@ -39,6 +43,44 @@ std::pair<bool, std::string> runPython(const std::string& program,
     command += " > '" + output.string() + "' 2>&1";
     const int status = std::system(command.c_str());
     return {status == 0, readFile(output)};
+}
+
+// Runs quendal-check in cwd with standard error on a pseudo terminal and
+// standard output in a file; returns what the terminal received.
+std::string terminalErrorOutput(const std::vector<std::string>& args, const fs::path& cwd) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+        return "no terminal";
+    const std::string slaveName = ptsname(master);
+    const std::string outPath = (cwd / "terminal.out").string();
+    std::vector<std::string> argv{QUENDAL_CHECK_EXE};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> rawArgv;
+    for (std::string& arg : argv)
+        rawArgv.push_back(arg.data());
+    rawArgv.push_back(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        const int slave = open(slaveName.c_str(), O_RDWR | O_NOCTTY);
+        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (slave < 0 || out < 0 || chdir(cwd.c_str()) != 0 || dup2(out, 1) < 0 ||
+            dup2(slave, 2) < 0)
+            _exit(126);
+        execv(rawArgv[0], rawArgv.data());
+        _exit(127);
+    }
+    std::string received;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = read(master, buffer, sizeof buffer);
+        if (got <= 0)
+            break; // EIO once the child has closed the terminal
+        received.append(buffer, static_cast<std::size_t>(got));
+    }
+    int raw = 0;
+    waitpid(child, &raw, 0);
+    close(master);
+    return received;
 }
 
 class SiteCheckTest : public ::testing::Test {
@@ -376,6 +418,20 @@ TEST_F(SiteCheckTest, JunitReportHasWhatCiServersRead) {
     EXPECT_EQ(unwritable.status, 2);
     EXPECT_EQ(unwritable.out, "");
     EXPECT_NE(unwritable.err.find("kann nicht geschrieben werden"), std::string::npos);
+}
+
+TEST_F(SiteCheckTest, ProgressOnlyOnATerminalAndNeverWhenQuiet) {
+    page("site/a.html");
+    page("site/b.html");
+    page("site/c.html");
+    const std::string shown = terminalErrorOutput({"site"}, m_dir.path());
+    EXPECT_NE(shown.find("Seite 1 von 3"), std::string::npos) << shown;
+    // The line is removed at the end, so the shell prompt starts clean.
+    EXPECT_TRUE(shown.ends_with("\r\x1b[K")) << shown;
+    EXPECT_EQ(terminalErrorOutput({"--quiet", "site"}, m_dir.path()), "");
+    EXPECT_EQ(terminalErrorOutput({"site/a.html"}, m_dir.path()), "");
+    // In a pipe (every other test) standard error stays empty.
+    EXPECT_EQ(runCheck({"site"}, m_dir.path()).err, "");
 }
 
 TEST(CheckHelp, ExplainsLinesKilobytesAndEveryOption) {
