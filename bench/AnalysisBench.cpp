@@ -4,9 +4,8 @@
 #include "TempDir.h"
 #include "TextReport.h"
 
+#include "analysis/Analysis.h"
 #include "analysis/Formatting.h"
-#include "analysis/HeadlessWindow.h"
-#include "analysis/PageScan.h"
 #include "analysis/TextWidth.h"
 #include "platform/FileSystem.h"
 
@@ -14,21 +13,14 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 namespace {
 
-struct Analysed {
-    std::size_t rows = 0;
-    std::int64_t total = 0;
-};
-
-Analysed analyse(platform::FileSystem& fs, const std::string& page) {
-    analysis::HeadlessWindow window;
-    std::int64_t totalSize = 0;
-    std::size_t nextRow = 0;
-    analysis::PageScan scan(window, fs, totalSize, nextRow);
-    scan.analyse(page);
-    return {window.rowCount() - 1, totalSize};
+// The rows and total of one first analysis, as quendal-check runs it.
+std::pair<std::size_t, std::int64_t> analyse(platform::FileSystem& fs, const std::string& page) {
+    const analysis::PageResult result = analysis::analysePage(fs, page);
+    return {result.files.size(), result.totalBytes};
 }
 
 // A page of CRLF lines of 100 bytes without references.
