@@ -34,7 +34,7 @@ std::string timestamp() {
     const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
     std::tm utc{};
 #ifdef _WIN32
-    gmtime_s(&utc, &now);
+    utc = *std::gmtime(&now); // one thread, so the shared result is safe
 #else
     gmtime_r(&now, &utc);
 #endif

@@ -59,23 +59,36 @@ std::string errnoText(int error) {
 
 #ifdef _WIN32
 
+namespace {
+
+std::filesystem::path hostPath(const std::string& utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string utf8Text(const std::u8string& text) {
+    return std::string(text.begin(), text.end());
+}
+
+} // namespace
+
 bool isFolder(const std::string& name) {
     std::error_code error;
-    return std::filesystem::is_directory(std::filesystem::u8path(name), error);
+    return std::filesystem::is_directory(hostPath(name), error);
 }
 
 SiteListing listSite(const std::string& folder) {
-    // Windows: links and junctions are not followed, so no loop can form.
+    // Links and junctions are not followed here, so no loop can form.
     namespace fs = std::filesystem;
     SiteListing listing;
+    const fs::path root = hostPath(folder);
     std::error_code error;
-    fs::recursive_directory_iterator it(fs::u8path(folder), fs::directory_options::none, error);
+    fs::recursive_directory_iterator it(root, fs::directory_options::none, error);
     for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-        const std::string relative =
-            fs::relative(it->path(), fs::u8path(folder)).generic_u8string();
         std::error_code ignored;
-        if (!it->is_directory(ignored) && isPageName(it->path().filename().u8string()))
-            listing.pages.push_back(joined(folder, relative));
+        if (it->is_directory(ignored) || !isPageName(utf8Text(it->path().filename().u8string())))
+            continue;
+        listing.pages.push_back(
+            joined(folder, utf8Text(it->path().lexically_relative(root).generic_u8string())));
     }
     if (error)
         listing.errors.push_back(folder + ": " + platform::errorText(5));
