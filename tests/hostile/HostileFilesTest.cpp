@@ -436,7 +436,8 @@ TEST_F(HostileFiles, SeventyThousandReferencesLoseNoRow) {
 // page is read on: the last line's file is always listed.
 TEST_F(HostileFiles, ReferencesThatCannotNameAFileAreSkipped) {
     m_dir.write("OK.GIF", "ok");
-    // A real file whose full path is beyond the 259-character limit.
+    // A real file whose full path is long (over 300 characters) but within
+    // the host's limit: it is found and counted.
     const std::string folder(100, 'D');
     m_dir.write(folder + "/" + folder + "/" + folder + "/TIEF.GIF", "tief");
     // Links that lead in a circle, and a folder one of them stands for.
@@ -462,8 +463,9 @@ TEST_F(HostileFiles, ReferencesThatCannotNameAFileAreSkipped) {
     const std::string pagePath = m_dir.write("schlecht.htm", page).string();
 
     EXPECT_EQ(analyseWithin(std::chrono::seconds(30), pagePath), std::nullopt);
-    EXPECT_EQ(listing(m_window),
-              (std::vector<Row>{{"schlecht.htm", FormatSize(page.size())}, {"OK.GIF", "2 Byte"}}));
+    EXPECT_EQ(listing(m_window), (std::vector<Row>{{"schlecht.htm", FormatSize(page.size())},
+                                                   {"TIEF.GIF", "4 Byte"},
+                                                   {"OK.GIF", "2 Byte"}}));
 }
 
 TEST_F(HostileFiles, FolderWithoutSearchPermissionIsSkipped) {
