@@ -468,6 +468,21 @@ TEST_F(HostileFiles, ReferencesThatCannotNameAFileAreSkipped) {
                                                    {"OK.GIF", "2 Byte"}}));
 }
 
+// A site deep in long folder names: its page and pictures count in full, not
+// as "0 Byte" and "OK".
+TEST_F(HostileFiles, PageWithALongFullPathIsCounted) {
+    const std::string folder = std::string(120, 'L') + "/" + std::string(120, 'M') + "/";
+    m_dir.write(folder + "BILD.GIF", std::string(40000, 'b'));
+    const std::string page = m_dir.write(folder + "seite.htm", "<img src=\"bild.gif\">\r\n").string();
+    ASSERT_GT(page.size(), 260u);
+    m_fs->setCurrentDirectory(path(folder));
+
+    EXPECT_EQ(analyse(page), std::nullopt);
+    EXPECT_EQ(listing(m_window), (std::vector<Row>{{"seite.htm", "22 Byte"}, {"BILD.GIF", FormatSize(40000)}}));
+    EXPECT_EQ(m_total, 40022);
+    EXPECT_TRUE(m_window.verdictVisible(Verdict::Hinweis));
+}
+
 TEST_F(HostileFiles, FolderWithoutSearchPermissionIsSkipped) {
     m_dir.write("ZU/IN.GIF", "innen");
     m_dir.write("OK.GIF", "ok");
