@@ -1,11 +1,26 @@
 // Path expansion of both flavours, name matching, and the shortening of
-// display paths, on fuzzer-made references, folders and column widths.
+// display paths, on fuzzer-made references, folders and column widths; on
+// POSIX also real look-ups of long paths through links, in a small site made
+// once in a temporary folder.
 
 #include "analysis/PageScan.h"
 #include "analysis/TextWidth.h"
 #include "platform/PathRules.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
+
+#ifndef _WIN32
+#include "platform/FolderListings.h"
+#include "platform/PosixFileSystem.h"
+
+#include <climits>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include <cstddef>
 #include <cstdint>
@@ -151,10 +166,104 @@ void checkShorten(const std::string& path, int limit, char separator) {
     }
 }
 
+#ifndef _WIN32
+// A site with links back into itself, up, in a circle and to nowhere, and
+// names that differ only in letter case.
+class LinkedSite {
+public:
+    LinkedSite() {
+        namespace fs = std::filesystem;
+        char pattern[] = "/tmp/quendal-fuzz-XXXXXX";
+        check(::mkdtemp(pattern) != nullptr, "site: temporary folder");
+        m_root = pattern;
+        for (const char* file :
+             {"a.gif", "B.GIF", "b.gif", "\xc3\x9c.gif", "Sub/c.gif", "Sub/Deep/d.gif"}) {
+            const fs::path path = fs::path(m_root) / file;
+            fs::create_directories(path.parent_path());
+            std::ofstream(path) << file;
+        }
+        fs::create_directory_symlink(".", fs::path(m_root) / "self");
+        fs::create_directory_symlink("..", fs::path(m_root) / "Sub" / "up");
+        fs::create_directory_symlink("Sub", fs::path(m_root) / "s");
+        fs::create_symlink("loop", fs::path(m_root) / "loop");
+        fs::create_symlink("nowhere", fs::path(m_root) / "dangling");
+    }
+    LinkedSite(const LinkedSite&) = delete;
+    LinkedSite& operator=(const LinkedSite&) = delete;
+    ~LinkedSite() {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_root, ignored);
+    }
+    [[nodiscard]] const std::string& root() const { return m_root; }
+
+private:
+    std::string m_root;
+};
+
+// A reference made of the site's names, repeated so that paths grow past
+// any short limit, and of the fuzzer's own bytes.
+std::string linkedReference(FuzzedDataProvider& in) {
+    static const char* const names[] = {"self", "SELF",  "s",     "Sub",     "up",
+                                        "Deep", "..",    ".",     "loop",    "a.gif",
+                                        "*",    "B.GIF", "?.gif", "dangling"};
+    std::string reference;
+    const int steps = in.ConsumeIntegralInRange(0, 40);
+    for (int i = 0; i < steps; ++i) {
+        const char* name = names[in.ConsumeIntegralInRange<std::size_t>(0, std::size(names) - 1)];
+        const int repeat = in.ConsumeBool() ? in.ConsumeIntegralInRange(1, 400) : 1;
+        for (int r = 0; r < repeat; ++r)
+            reference.append(name).append(in.ConsumeBool() ? "/" : "\\");
+    }
+    reference += in.ConsumeRandomLengthString(64);
+    return reference;
+}
+
+// Kept listings, a cache without room and a fresh look-up must agree, a
+// found entry must be what stat() shows at the path it reports, and the
+// cache must stay within its bound.
+void checkLookups(const std::string& reference) {
+    static const LinkedSite site;
+    static platform::PosixFileSystem kept;
+    static platform::FolderListings bounded(16 * 1024);
+    const std::string full = platform::posixpath::expand(reference, site.root());
+
+    const auto found = kept.findFirst(full);
+    if (full.empty() || full.size() >= PATH_MAX || full.back() == '/') {
+        check(!found, "links: nothing is found beyond the host's limit or for a folder path");
+        return;
+    }
+    const std::size_t slash = full.rfind('/');
+    const std::string folderPart = slash == 0 ? "/" : full.substr(0, slash);
+    const std::string name = full.substr(slash + 1);
+    std::optional<platform::NamedEntry> other;
+    if (const auto folder = bounded.resolveFolder(folderPart))
+        other = platform::hasWildcards(name) ? bounded.findPattern(*folder, name)
+                                             : bounded.findName(*folder, name);
+    check(found.has_value() == other.has_value(), "links: a cache without room finds the same");
+    check(bounded.keptBytes() <= 16 * 1024, "links: the cache stays within its bound");
+    if (!found)
+        return;
+    check(other->name == found->name, "links: a cache without room finds the same entry");
+    struct stat st {};
+    check(::stat(found->path.c_str(), &st) == 0, "links: the found path names a file");
+    check(S_ISDIR(st.st_mode) == found->isDirectory &&
+              (found->isDirectory || st.st_size == found->size),
+          "links: the found entry is what is on disk");
+    check(found->path.substr(found->path.rfind('/') + 1) == found->name,
+          "links: the path ends in the name");
+}
+#endif
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider in(data, size);
+#ifndef _WIN32
+    if (in.ConsumeBool()) {
+        checkLookups(linkedReference(in));
+        return 0;
+    }
+#endif
     const std::string cwd = posixFolder(in);
     const int limit = in.ConsumeIntegralInRange(-10, 400);
     const char separator = in.ConsumeBool() ? '/' : '\\';

@@ -3,6 +3,7 @@
 #include "analysis/Formatting.h"
 #include "analysis/ReferenceReader.h"
 #include "platform/FileSystem.h"
+#include "platform/KeyedHash.h"
 
 namespace analysis {
 namespace {
@@ -167,7 +168,7 @@ PageScan::Added PageScan::addFile(std::string_view reference) {
                     [this](std::string_view text) { return m_window.textWidth(text); });
     std::string sizeText = FormatSize(entry->size);
     std::string key = rowKey(display, sizeText);
-    const std::uint64_t hash = std::hash<std::string_view>{}(key);
+    const std::uint64_t hash = platform::keyedHash(key);
     if (m_listedIndex.find(hash, [&](std::uint32_t row) { return m_listed[row] == key; }))
         return Added::Duplicate;
     m_listedIndex.insert(hash, static_cast<std::uint32_t>(m_listed.size()));

@@ -128,12 +128,14 @@ bool globMatch(std::string_view pattern, std::string_view name) noexcept {
 } // namespace
 
 bool wildcardMatch(std::string_view pattern, std::string_view name) {
-    const std::string foldedPattern = foldCase(pattern);
-    const std::string foldedName = foldCase(name);
+    return foldedWildcardMatch(foldCase(pattern), foldCase(name));
+}
+
+bool foldedWildcardMatch(std::string_view foldedPattern, std::string_view foldedName) noexcept {
     if (globMatch(foldedPattern, foldedName))
         return true;
-    const std::string_view view(foldedPattern);
-    return view.size() >= 2 && view.ends_with(".*") && globMatch(view.substr(0, view.size() - 2), foldedName);
+    return foldedPattern.size() >= 2 && foldedPattern.ends_with(".*") &&
+           globMatch(foldedPattern.substr(0, foldedPattern.size() - 2), foldedName);
 }
 
 namespace winpath {

@@ -1,15 +1,15 @@
 #include "platform/PosixFileSystem.h"
 
 #include "platform/FileError.h"
-#include "platform/HashIndex.h"
+#include "platform/FolderListings.h"
 #include "platform/PathRules.h"
+#include "platform/SystemCodes.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <ctime>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -22,19 +22,59 @@
 
 namespace platform {
 
+namespace {
+
+// Host errors and the Windows code closest in meaning. Anything not listed
+// is an I/O error of the device (kIoDevice): a raw errno would read as an
+// unrelated Windows code ("E/A-Fehler 6" for a socket).
+struct ErrnoCode {
+    int error;
+    int code;
+};
+constexpr ErrnoCode kErrnoCodes[] = {
+    {ENOENT, syscode::kFileNotFound},
+    {ENOTDIR, syscode::kPathNotFound},
+    {ENAMETOOLONG, syscode::kPathNotFound},
+    {ELOOP, syscode::kPathNotFound}, // a loop of links leads nowhere
+    {ESTALE, syscode::kPathNotFound},
+    {EMFILE, syscode::kTooManyOpenFiles},
+    {ENFILE, syscode::kTooManyOpenFiles},
+    {EACCES, syscode::kAccessDenied},
+    {EPERM, syscode::kAccessDenied},
+    {EISDIR, syscode::kAccessDenied},
+    {ENXIO, syscode::kAccessDenied}, // a socket or a device without a driver
+    {ENODEV, syscode::kAccessDenied},
+    {ENOTSOCK, syscode::kAccessDenied},
+    {EOPNOTSUPP, syscode::kAccessDenied},
+    {EROFS, syscode::kAccessDenied},
+    {ETXTBSY, syscode::kSharingViolation},
+    {EWOULDBLOCK, syscode::kLockViolation},
+    {EDEADLK, syscode::kLockViolation},
+    {ENOLCK, syscode::kLockViolation},
+    {EBUSY, syscode::kBusy},
+    {EBADF, syscode::kInvalidHandle},
+    {ENOMEM, syscode::kNotEnoughMemory},
+    {EINVAL, syscode::kReadFault}, // a file that refuses plain reads
+    {EFBIG, syscode::kFileTooLarge},
+    {EOVERFLOW, syscode::kFileTooLarge},
+    {ETIMEDOUT, syscode::kNetworkError},
+    {ECONNRESET, syscode::kNetworkError},
+    {ECONNABORTED, syscode::kNetworkError},
+    {ENOTCONN, syscode::kNetworkError},
+    {EHOSTDOWN, syscode::kNetworkError},
+    {EHOSTUNREACH, syscode::kNetworkError},
+    {ENETDOWN, syscode::kNetworkError},
+    {ENETUNREACH, syscode::kNetworkError},
+    {EIO, syscode::kIoDevice},
+};
+
+} // namespace
+
 int codeFromErrno(int error) noexcept {
-    switch (error) {
-    case ENOENT: return 2;
-    case ENOTDIR:
-    case ENAMETOOLONG: return 3;
-    case EMFILE:
-    case ENFILE: return 4;
-    case EACCES:
-    case EPERM:
-    case EISDIR: return 5;
-    case EIO: return 1117;
-    default: return error;
-    }
+    for (const ErrnoCode& row : kErrnoCodes)
+        if (row.error == error)
+            return row.code;
+    return syscode::kIoDevice;
 }
 
 // ---------------------------------------------------------------------------
@@ -74,20 +114,16 @@ std::size_t PosixFileReader::read(std::span<char> buffer) {
 
 namespace {
 
-struct EntryInfo {
-    bool isDirectory = false;
-    std::int64_t size = 0;
-    std::time_t lastWrite = 0;
-};
-
-std::optional<EntryInfo> statAt(int folderFd, const char* path) {
+std::optional<EntryInfo> statPath(const std::string& path) {
     struct stat st {};
-    if (::fstatat(folderFd, path, &st, 0) != 0)
+    if (::stat(path.c_str(), &st) != 0)
         return std::nullopt;
-    return EntryInfo{S_ISDIR(st.st_mode), static_cast<std::int64_t>(st.st_size), st.st_mtime};
+    EntryInfo info;
+    info.isDirectory = S_ISDIR(st.st_mode);
+    info.size = static_cast<std::int64_t>(st.st_size);
+    info.lastWrite = st.st_mtime;
+    return info;
 }
-
-std::optional<EntryInfo> statPath(const std::string& path) { return statAt(AT_FDCWD, path.c_str()); }
 
 int localYear(std::time_t time) {
     std::tm local{};
@@ -104,210 +140,9 @@ std::string joinPath(std::string_view folder, std::string_view name) {
     return path;
 }
 
-bool isDotEntry(std::string_view name) { return name == "." || name == ".."; }
-
 } // namespace
 
-class PosixFileSystem::Listings {
-public:
-    struct Entry {
-        std::string name;
-        std::string folded;
-        // Examined on first use only: a folder of thousands of files costs
-        // one stat per file actually looked up.
-        mutable std::optional<std::optional<EntryInfo>> info;
-    };
-
-    struct Listing {
-        Listing() = default;
-        Listing(const Listing&) = delete;
-        Listing& operator=(const Listing&) = delete;
-        ~Listing() {
-            if (fd >= 0)
-                ::close(fd);
-        }
-
-        std::string folder;
-        bool readable = false;
-        // Held open while the listing is cached, so that examining an entry
-        // does not walk the whole path again.
-        int fd = -1;
-        std::vector<Entry> entries; // "." and "..", then by folded name, then by bytes
-        // The first entry of each run of equal case-folded names.
-        HashIndex firstFolded;
-
-        /// The entry name stands for among those accept takes: the exact
-        /// spelling first, then the first with the same case-folded name.
-        /// One hash look-up: the exact spelling lies in the run of equal folds.
-        template <typename Accept>
-        std::optional<std::size_t> match(std::string_view name, Accept accept) const {
-            const std::string folded = foldCase(name);
-            const auto first = firstFolded.find(std::hash<std::string_view>{}(folded),
-                                                [&](std::uint32_t i) { return entries[i].folded == folded; });
-            if (!first)
-                return std::nullopt;
-            std::size_t end = *first;
-            while (end < entries.size() && entries[end].folded == folded)
-                ++end;
-            for (std::size_t i = *first; i < end; ++i)
-                if (entries[i].name == name && accept(entries[i]))
-                    return i;
-            for (std::size_t i = *first; i < end; ++i)
-                if (entries[i].name != name && accept(entries[i]))
-                    return i;
-            return std::nullopt;
-        }
-
-        const std::optional<EntryInfo>& info(const Entry& entry) const {
-            if (!entry.info)
-                entry.info = fd >= 0 ? statAt(fd, entry.name.c_str()) : statPath(joinPath(folder, entry.name));
-            return *entry.info;
-        }
-    };
-
-    const Listing& listing(const std::string& folder) {
-        auto found = m_byFolder.find(folder);
-        if (found != m_byFolder.end())
-            return *found->second;
-        auto listing = std::make_unique<Listing>();
-        listing->folder = folder;
-        read(*listing);
-        if (listing->readable && m_openFolders < kMaxOpenFolders) {
-            listing->fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            m_openFolders += listing->fd >= 0 ? 1 : 0;
-        }
-        return *m_byFolder.emplace(folder, std::move(listing)).first->second;
-    }
-
-    /// The folder on disk that a full folder path names, every name matched
-    /// exactly first and then without regard to letter case.
-    std::optional<std::string> resolveFolder(std::string_view asked) {
-        if (auto cached = m_resolved.find(std::string(asked)); cached != m_resolved.end())
-            return cached->second;
-
-        std::string resolved = "/";
-        std::string prefix;
-        std::size_t start = 0;
-        while (start < asked.size()) {
-            std::size_t end = asked.find('/', start);
-            if (end == std::string_view::npos)
-                end = asked.size();
-            const std::string_view name = asked.substr(start, end - start);
-            start = end + 1;
-            if (name.empty())
-                continue;
-            prefix += '/';
-            prefix += name;
-            if (auto cached = m_resolved.find(prefix); cached != m_resolved.end()) {
-                if (!cached->second)
-                    return remember(asked, std::nullopt);
-                resolved = *cached->second;
-                continue;
-            }
-            std::optional<std::string> next = subfolder(resolved, name);
-            m_resolved.emplace(prefix, next);
-            if (!next)
-                return remember(asked, std::nullopt);
-            resolved = std::move(*next);
-        }
-        return remember(asked, resolved);
-    }
-
-    /// The entry of folder that name stands for: exact first, then the first
-    /// case-blind match that can be examined. Without a readable listing only
-    /// the exact name is tried.
-    std::optional<std::pair<std::string, EntryInfo>> findName(const std::string& folder, std::string_view name) {
-        const Listing& list = listing(folder);
-        if (!list.readable) {
-            if (auto info = statPath(joinPath(folder, name)))
-                return std::pair{std::string(name), *info};
-            return std::nullopt;
-        }
-        const auto index = list.match(name, [&](const Entry& entry) { return list.info(entry).has_value(); });
-        if (!index)
-            return std::nullopt;
-        const Entry& entry = list.entries[*index];
-        return std::pair{entry.name, *list.info(entry)};
-    }
-
-    /// The first entry of folder that pattern matches and that can be examined.
-    std::optional<std::pair<std::string, EntryInfo>> findPattern(const std::string& folder, std::string_view pattern) {
-        const Listing& list = listing(folder);
-        for (const Entry& entry : list.entries) {
-            if (!wildcardMatch(pattern, entry.name))
-                continue;
-            if (const auto& info = list.info(entry))
-                return std::pair{entry.name, *info};
-        }
-        return std::nullopt;
-    }
-
-private:
-    std::optional<std::string> remember(std::string_view asked, std::optional<std::string> result) {
-        m_resolved.emplace(std::string(asked), result);
-        return result;
-    }
-
-    // The subfolder of folder that name stands for: exact first, then the
-    // first case-blind match that is a folder.
-    std::optional<std::string> subfolder(const std::string& folder, std::string_view name) {
-        const Listing& list = listing(folder);
-        if (!list.readable || isDotEntry(name)) {
-            std::string path = joinPath(folder, name);
-            const auto info = statPath(path);
-            if (info && info->isDirectory)
-                return path;
-            return std::nullopt;
-        }
-        const auto index = list.match(name, [&](const Entry& entry) {
-            const auto& info = list.info(entry);
-            return info && info->isDirectory;
-        });
-        if (!index)
-            return std::nullopt;
-        return joinPath(folder, list.entries[*index].name);
-    }
-
-    static void read(Listing& list) {
-        DIR* dir = ::opendir(list.folder.c_str());
-        if (dir == nullptr)
-            return;
-        errno = 0;
-        while (const dirent* entry = ::readdir(dir)) {
-            std::string name(entry->d_name);
-            std::string folded = foldCase(name);
-            list.entries.push_back(Entry{std::move(name), std::move(folded), std::nullopt});
-        }
-        const bool complete = errno == 0;
-        ::closedir(dir);
-        if (!complete) {
-            list.entries.clear();
-            return;
-        }
-        std::sort(list.entries.begin(), list.entries.end(), [](const Entry& a, const Entry& b) {
-            const bool aDot = isDotEntry(a.name);
-            const bool bDot = isDotEntry(b.name);
-            if (aDot != bDot)
-                return aDot;
-            if (a.folded != b.folded)
-                return a.folded < b.folded;
-            return a.name < b.name;
-        });
-        for (std::size_t i = 0; i < list.entries.size(); ++i) {
-            if (i == 0 || list.entries[i].folded != list.entries[i - 1].folded)
-                list.firstFolded.insert(std::hash<std::string_view>{}(list.entries[i].folded),
-                                        static_cast<std::uint32_t>(i));
-        }
-        list.readable = true;
-    }
-
-    // Leaves plenty of descriptors for the rest of the process.
-    static constexpr int kMaxOpenFolders = 256;
-
-    std::unordered_map<std::string, std::unique_ptr<Listing>> m_byFolder;
-    std::unordered_map<std::string, std::optional<std::string>> m_resolved;
-    int m_openFolders = 0;
-};
+class PosixFileSystem::Listings : public FolderListings {};
 
 // ---------------------------------------------------------------------------
 // File system
@@ -322,6 +157,21 @@ std::pair<std::string_view, std::string_view> splitLast(std::string_view fullPat
 }
 
 bool holdsNul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
+
+// Fails with access denied for anything that exists but is no regular file,
+// before it is opened: opening a FIFO for reading would release a writer
+// waiting on it. What changes between this and the open is caught by the
+// check on the open descriptor.
+void refuseUnlessRegular(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        throw FileError(syscode::kAccessDenied);
+}
+
+// The host's own limit: PATH_MAX bytes with the closing byte 0.
+bool withinHostPathLimit(std::string_view fullPath) {
+    return fullPath.size() < PATH_MAX && !holdsNul(fullPath);
+}
 
 } // namespace
 
@@ -373,7 +223,7 @@ std::string PosixFileSystem::expandPath(std::string_view reference) const {
 }
 
 std::optional<FoundEntry> PosixFileSystem::findFirst(std::string_view fullPath) {
-    if (fullPath.empty() || fullPath.front() != '/' || !withinPathLimit(fullPath))
+    if (fullPath.empty() || fullPath.front() != '/' || !withinHostPathLimit(fullPath))
         return std::nullopt;
     const auto [folderPart, name] = splitLast(fullPath);
     if (name.empty())
@@ -385,11 +235,17 @@ std::optional<FoundEntry> PosixFileSystem::findFirst(std::string_view fullPath) 
                                           : m_listings->findName(*folder, name);
     if (!found)
         return std::nullopt;
-    return FoundEntry{found->first, found->second.isDirectory, found->second.size, localYear(found->second.lastWrite)};
+    FoundEntry entry;
+    entry.name = found->name;
+    entry.isDirectory = found->info.isDirectory;
+    entry.size = found->info.size;
+    entry.lastWriteYear = localYear(found->info.lastWrite);
+    entry.path = joinPath(*folder, found->name);
+    return entry;
 }
 
 void PosixFileSystem::forgetListings() {
-    m_listings = std::make_unique<Listings>();
+    m_listings->startAnalysis();
 }
 
 std::unique_ptr<ByteReader> PosixFileSystem::openForReading(std::string_view path) {
@@ -398,6 +254,7 @@ std::unique_ptr<ByteReader> PosixFileSystem::openForReading(std::string_view pat
 
     constexpr int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     std::string opened(path);
+    refuseUnlessRegular(opened);
     int fd = ::open(opened.c_str(), flags);
     if (fd < 0) {
         const int error = errno;
@@ -413,7 +270,8 @@ std::unique_ptr<ByteReader> PosixFileSystem::openForReading(std::string_view pat
         const auto found = name.empty() ? std::nullopt : fresh.findName(*folder, name);
         if (!found)
             throw FileError(error == ENOTDIR ? 3 : 2);
-        opened = joinPath(*folder, found->first);
+        opened = joinPath(*folder, found->name);
+        refuseUnlessRegular(opened);
         fd = ::open(opened.c_str(), flags);
         if (fd < 0)
             throw FileError(codeFromErrno(errno));
@@ -424,12 +282,12 @@ std::unique_ptr<ByteReader> PosixFileSystem::openForReading(std::string_view pat
     if (::fstat(fd, &st) != 0)
         throw FileError(codeFromErrno(errno));
     if (!S_ISREG(st.st_mode))
-        throw FileError(5);
+        throw FileError(syscode::kAccessDenied);
     const int statusFlags = ::fcntl(fd, F_GETFL);
     if (statusFlags != -1)
         ::fcntl(fd, F_SETFL, statusFlags & ~O_NONBLOCK);
     if (::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK)
-        throw FileError(32);
+        throw FileError(syscode::kSharingViolation);
     return std::make_unique<PosixFileReader>(std::move(reader));
 }
 

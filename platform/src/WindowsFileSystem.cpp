@@ -55,6 +55,24 @@ int localYear(const FILETIME& time) {
     return local.wYear;
 }
 
+// The longest path the wide API takes in its long form.
+constexpr std::size_t kLongestPath = 32767;
+
+// A full path as the wide API takes it at any length: from MAX_PATH
+// characters on, a drive path gets the prefix \\?\ and a UNC path
+// \\server\share\x becomes \\?\UNC\server\share\x. Shorter and other
+// paths stay as they are; the long form skips the system's own expansion, so
+// it only suits paths that are full and expanded already.
+std::wstring longPathForm(std::wstring path) {
+    if (path.size() < MAX_PATH || path.starts_with(L"\\\\?\\") || path.starts_with(L"\\\\.\\"))
+        return path;
+    if (path.starts_with(L"\\\\"))
+        return L"\\\\?\\UNC\\" + path.substr(2);
+    if (path.size() >= 3 && path[1] == L':' && path[2] == L'\\')
+        return L"\\\\?\\" + path;
+    return path;
+}
+
 class FindHandle {
 public:
     explicit FindHandle(HANDLE handle) noexcept : m_handle(handle) {}
@@ -152,13 +170,13 @@ std::string WindowsFileSystem::expandPath(std::string_view reference) const {
 }
 
 std::optional<FoundEntry> WindowsFileSystem::findFirst(std::string_view fullPath) {
-    if (fullPath.empty() || !withinPathLimit(fullPath))
+    if (fullPath.empty() || holdsNul(fullPath))
         return std::nullopt;
     const std::wstring wide = toWide(fullPath);
-    if (wide.size() > maxPathLength)
+    if (wide.size() > kLongestPath)
         return std::nullopt;
     WIN32_FIND_DATAW data{};
-    const FindHandle search(::FindFirstFileW(wide.c_str(), &data));
+    const FindHandle search(::FindFirstFileW(longPathForm(wide).c_str(), &data));
     if (!search.valid())
         return std::nullopt;
     FoundEntry entry;
@@ -174,8 +192,9 @@ std::unique_ptr<ByteReader> WindowsFileSystem::openForReading(std::string_view p
         throw FileError(ERROR_FILE_NOT_FOUND);
     if (holdsNul(path))
         throw FileError(ERROR_PATH_NOT_FOUND);
-    HANDLE handle = ::CreateFileW(toWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    HANDLE handle =
+        ::CreateFileW(longPathForm(toWide(path)).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         throwLastError();
     WindowsFileReader reader(handle);

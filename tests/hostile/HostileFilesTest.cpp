@@ -436,7 +436,8 @@ TEST_F(HostileFiles, SeventyThousandReferencesLoseNoRow) {
 // page is read on: the last line's file is always listed.
 TEST_F(HostileFiles, ReferencesThatCannotNameAFileAreSkipped) {
     m_dir.write("OK.GIF", "ok");
-    // A real file whose full path is beyond the 259-character limit.
+    // A real file whose full path is long (over 300 characters) but within
+    // the host's limit: it is found and counted.
     const std::string folder(100, 'D');
     m_dir.write(folder + "/" + folder + "/" + folder + "/TIEF.GIF", "tief");
     // Links that lead in a circle, and a folder one of them stands for.
@@ -462,8 +463,24 @@ TEST_F(HostileFiles, ReferencesThatCannotNameAFileAreSkipped) {
     const std::string pagePath = m_dir.write("schlecht.htm", page).string();
 
     EXPECT_EQ(analyseWithin(std::chrono::seconds(30), pagePath), std::nullopt);
-    EXPECT_EQ(listing(m_window),
-              (std::vector<Row>{{"schlecht.htm", FormatSize(page.size())}, {"OK.GIF", "2 Byte"}}));
+    EXPECT_EQ(listing(m_window), (std::vector<Row>{{"schlecht.htm", FormatSize(page.size())},
+                                                   {"TIEF.GIF", "4 Byte"},
+                                                   {"OK.GIF", "2 Byte"}}));
+}
+
+// A site deep in long folder names: its page and pictures count in full, not
+// as "0 Byte" and "OK".
+TEST_F(HostileFiles, PageWithALongFullPathIsCounted) {
+    const std::string folder = std::string(120, 'L') + "/" + std::string(120, 'M') + "/";
+    m_dir.write(folder + "BILD.GIF", std::string(40000, 'b'));
+    const std::string page = m_dir.write(folder + "seite.htm", "<img src=\"bild.gif\">\r\n").string();
+    ASSERT_GT(page.size(), 260u);
+    m_fs->setCurrentDirectory(path(folder));
+
+    EXPECT_EQ(analyse(page), std::nullopt);
+    EXPECT_EQ(listing(m_window), (std::vector<Row>{{"seite.htm", "22 Byte"}, {"BILD.GIF", FormatSize(40000)}}));
+    EXPECT_EQ(m_total, 40022);
+    EXPECT_TRUE(m_window.verdictVisible(Verdict::Hinweis));
 }
 
 TEST_F(HostileFiles, FolderWithoutSearchPermissionIsSkipped) {

@@ -13,14 +13,22 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <ctime>
 #include <future>
 #include <string>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#ifdef __linux__
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
+#endif
 
 using namespace std::string_literals;
 
@@ -178,20 +186,23 @@ TEST_F(PosixFileSystemTest, FollowsLinksToFilesAndFolders) {
     EXPECT_EQ(fs.findFirst(at("LINK.BIN"))->size, 5);
 }
 
-TEST_F(PosixFileSystemTest, FullPathsOfMoreThan259CharactersAreNotFound) {
-    // Build a real file whose full path is exactly 259 characters, and one of 260.
-    std::string folder = dir.path().string();
-    while (folder.size() < 200)
-        folder += "/" + std::string(std::min<std::size_t>(40, 200 - folder.size()), 'd');
-    const std::string relative = folder.substr(dir.path().string().size() + 1);
-    dir.mkdir(relative);
-    const std::string at259 = folder + "/" + std::string(259 - folder.size() - 1, 'f');
-    const std::string at260 = at259 + "g";
-    dir.write(at259.substr(dir.path().string().size() + 1), "x");
-    dir.write(at260.substr(dir.path().string().size() + 1), "x");
-    ASSERT_EQ(at259.size(), 259u);
-    EXPECT_TRUE(fs.findFirst(at259));
-    EXPECT_FALSE(fs.findFirst(at260));
+TEST_F(PosixFileSystemTest, LongFullPathsAreFoundUpToTheHostLimit) {
+    // Well past Windows' 259 characters, in folders of the longest names.
+    std::string relative;
+    while (dir.path().string().size() + relative.size() < 1000)
+        relative += std::string(NAME_MAX - 5, 'd') + "/";
+    dir.write(relative + "Page.HTM", "12345");
+    const std::string page = at(relative + "page.htm");
+    ASSERT_GT(page.size(), 1000u);
+    EXPECT_EQ(fs.findFirst(page)->size, 5);
+    EXPECT_EQ(fs.findFirst(page)->path, at(relative + "Page.HTM"));
+    EXPECT_TRUE(fs.findFirst(at(relative + "*.htm")));
+
+    std::string tooLong = at("");
+    while (tooLong.size() < PATH_MAX)
+        tooLong += std::string(NAME_MAX - 5, 'd') + "/";
+    EXPECT_FALSE(fs.findFirst(tooLong + "page.htm"));
+    EXPECT_EQ(openFailure(tooLong + "page.htm"), 3);
 }
 
 TEST_F(PosixFileSystemTest, UnreadableFolderIsNotFoundAndDoesNotThrow) {
@@ -268,12 +279,24 @@ TEST_F(PosixFileSystemTest, OpenFailuresCarryTheSystemCode) {
     dir.write("page.htm", "x");
     dir.mkdir("folder");
     ASSERT_EQ(::mkfifo(at("fifo").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("loop", at("loop").c_str()), 0);
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = at("socket.htm");
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    socketPath.copy(address.sun_path, socketPath.size());
+    ASSERT_EQ(::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     const std::pair<std::string, int> cases[] = {
         {at("missing.htm"), 2},
         {at("missing/page.htm"), 3},
         {at("page.htm/x"), 3},
+        {at("loop"), 3}, // a loop of links leads nowhere
+        {at("loop/page.htm"), 3},
+        {at(std::string(NAME_MAX + 1, 'n')), 3},
         {at("folder"), 5},
-        {at("fifo"), 5},     // must not wait for a writer
+        {at("fifo"), 5}, // must not wait for a writer
+        {socketPath, 5},
         {"/dev/null", 5},
         {"", 2},
         {at("page.htm\0x"s), 3},
@@ -284,7 +307,33 @@ TEST_F(PosixFileSystemTest, OpenFailuresCarryTheSystemCode) {
         ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready) << path;
         EXPECT_EQ(result.get(), code) << path;
     }
+    ::close(socket);
 }
+
+#ifdef __linux__
+// Opening a FIFO for reading, even to refuse it at once, would release a
+// writer that waits on it: the FIFO must not be opened at all.
+TEST_F(PosixFileSystemTest, AFifoIsRefusedWithoutBeingOpened) {
+    const std::string fifo = at("page.htm");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, fifo.c_str(), IN_OPEN), 0);
+    EXPECT_EQ(openFailure(fifo), 5);
+    EXPECT_EQ(openFailure(at("PAGE.HTM")), 5); // also when found without regard to case
+    alignas(inotify_event) char events[4096];
+    EXPECT_EQ(::read(watch, events, sizeof events), -1) << "the FIFO was opened";
+    ::close(watch);
+}
+
+// A read the file refuses as such (here: too small for an eventfd's
+// counter) is a read fault, not "E/A-Fehler 22".
+TEST_F(PosixFileSystemTest, ARefusedReadIsAReadFault) {
+    platform::PosixFileReader reader(::eventfd(0, EFD_CLOEXEC));
+    std::array<char, 4> small{};
+    EXPECT_EQ(fileErrorCode([&] { (void)reader.read(small); }), 30);
+}
+#endif
 
 TEST_F(PosixFileSystemTest, OpensWithoutRegardToCase) {
     dir.write("Hilfe/quendal.rtf", "{\\rtf1 Hilfe}");
@@ -350,10 +399,46 @@ TEST_F(PosixFileSystemTest, ReaderClosesItsDescriptor) {
     EXPECT_EQ(openDescriptors(), before) << "a failed open leaves nothing open";
 }
 
-TEST(PosixErrno, MapsToSystemCodes) {
+TEST(PosixErrno, MapsToTheClosestSystemCode) {
     const std::pair<int, int> cases[] = {
-        {ENOENT, 2}, {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {EMFILE, 4}, {ENFILE, 4}, {EACCES, 5},
-        {EPERM, 5},  {EISDIR, 5},  {EIO, 1117},       {ELOOP, ELOOP}, {ENOSPC, ENOSPC},
+        {ENOENT, 2},
+        {ENOTDIR, 3},
+        {ENAMETOOLONG, 3},
+        {ELOOP, 3},
+        {ESTALE, 3},
+        {EMFILE, 4},
+        {ENFILE, 4},
+        {EACCES, 5},
+        {EPERM, 5},
+        {EISDIR, 5},
+        {ENXIO, 5},
+        {ENODEV, 5},
+        {ENOTSOCK, 5},
+        {EOPNOTSUPP, 5},
+        {EROFS, 5},
+        {ETXTBSY, 32},
+        {EWOULDBLOCK, 33},
+        {EDEADLK, 33},
+        {ENOLCK, 33},
+        {EBUSY, 170},
+        {EBADF, 6},
+        {ENOMEM, 8},
+        {EINVAL, 30},
+        {EFBIG, 223},
+        {EOVERFLOW, 223},
+        {ETIMEDOUT, 59},
+        {ECONNRESET, 59},
+        {ECONNABORTED, 59},
+        {ENOTCONN, 59},
+        {EHOSTDOWN, 59},
+        {EHOSTUNREACH, 59},
+        {ENETDOWN, 59},
+        {ENETUNREACH, 59},
+        {EIO, 1117},
+        // Without a closer code: an I/O error of the device, never the raw number.
+        {ENOSPC, 1117},
+        {EPROTO, 1117},
+        {0, 1117},
     };
     for (const auto& [error, code] : cases)
         EXPECT_EQ(platform::codeFromErrno(error), code) << error;

@@ -28,8 +28,11 @@ public:
 struct FoundEntry {
     std::string name;          ///< the entry's own name as stored on disk
     bool isDirectory = false;
-    std::int64_t size = 0;     ///< length in bytes (64-bit, no truncation)
-    int lastWriteYear = 0;     ///< year of the last write, in local time
+    std::int64_t size = 0; ///< length in bytes (64-bit, no truncation)
+    int lastWriteYear = 0; ///< year of the last write, in local time
+    /// The entry's full path on disk as the look-up found it: the real name
+    /// of every folder and of the entry, wildcards resolved.
+    std::string path;
 };
 
 class FileSystem {
@@ -51,27 +54,31 @@ public:
     /// a path that cannot name a file comes back as it is and simply is not found.
     /// The rules are those of platform::winpath::expand on Windows and
     /// platform::posixpath::expand elsewhere (PathRules.h). The result is not
-    /// cut to any length; findFirst finds nothing for a path of more than
-    /// maxPathLength (259) characters.
+    /// cut to any length; findFirst finds nothing for a path longer than the
+    /// host allows.
     [[nodiscard]] virtual std::string expandPath(std::string_view reference) const = 0;
 
     /// Looks a full path up as a directory search does: names match without
     /// regard to letter case, '*' and '?' in the last component are wildcards,
     /// hidden files are found, and the first entry in a stable order is
     /// returned. Returns nothing when no entry matches, or the path is
-    /// malformed, not absolute, holds a byte 0 or is longer than
-    /// maxPathLength characters; never throws for a missing file. Entries
-    /// that cannot be examined (dangling links, link loops, no permission)
-    /// count as missing.
+    /// malformed, not absolute, holds a byte 0 or is longer than the host
+    /// allows (PATH_MAX bytes on POSIX, 32,767 UTF-16 units on Windows,
+    /// where long paths are looked up through the "\\?\" form); never
+    /// throws for a missing file. Entries that cannot be examined (dangling
+    /// links, link loops, no permission) count as missing.
     [[nodiscard]] virtual std::optional<FoundEntry> findFirst(std::string_view fullPath) = 0;
 
-    /// Drops any cached folder listings. Called at the start of each analysis,
-    /// so that one analysis sees the disk as it was when it started reading.
+    /// Starts a new analysis: what the look-ups learnt about the disk is
+    /// checked again, so that each analysis sees the disk as it is when it
+    /// starts and then as it was when it first looked (folders that did not
+    /// change need not be read again).
     virtual void forgetListings() {}
 
     /// Opens a file for reading; others may read it meanwhile, but not write it
     /// (where the host can enforce that). Only regular files are accepted:
-    /// anything else fails with code 5. Throws FileError.
+    /// anything else fails with code 5, where the host allows without being
+    /// opened (a FIFO's writer is not released). Throws FileError.
     [[nodiscard]] virtual std::unique_ptr<ByteReader> openForReading(std::string_view path) = 0;
 };
 

@@ -37,6 +37,11 @@ inline constexpr std::size_t maxPathLength = 259;
 /// so "*.*" matches every name.
 [[nodiscard]] bool wildcardMatch(std::string_view pattern, std::string_view name);
 
+/// wildcardMatch for a pattern and a name that are both foldCase'd already,
+/// so that matching one pattern against a whole folder folds nothing again.
+[[nodiscard]] bool foldedWildcardMatch(std::string_view foldedPattern,
+                                       std::string_view foldedName) noexcept;
+
 namespace winpath {
 
 /// Expands a reference to a full Windows path against currentDir (itself a

@@ -2,8 +2,9 @@
 // The POSIX host file system: Windows' look-up rules on POSIX paths.
 //
 // Look-ups match names without regard to letter case (an exact match wins),
-// on every folder of the path, and read each folder once until
-// forgetListings(), so that an analysis of many references stays fast.
+// on every folder of the path, and keep each folder's listing (FolderListings)
+// so that an analysis of many references, and a run of many pages in one
+// folder, stays fast. Paths up to the host's PATH_MAX are looked up.
 //
 // Sharing: POSIX has no mandatory locks. openForReading takes an advisory
 // shared flock(); while another process of ours (or any program that takes
@@ -17,10 +18,12 @@
 
 namespace platform {
 
-/// The system code a POSIX errno stands for: ENOENT 2, ENOTDIR and
-/// ENAMETOOLONG 3, EMFILE and ENFILE 4, EACCES, EPERM and EISDIR 5, EIO 1117
-/// (Windows' "device I/O error": errno 5 would otherwise read as "access
-/// denied"), any other errno as it is.
+/// The Windows system code (SystemCodes.h) closest to a POSIX errno: ENOENT
+/// 2; ENOTDIR, ENAMETOOLONG and ELOOP 3; EMFILE and ENFILE 4; EACCES, EPERM,
+/// EISDIR and what refuses to be read as a file (sockets, devices: ENXIO,
+/// ENODEV, ENOTSOCK) 5; ETXTBSY 32; EINVAL from a read 30 ("read fault");
+/// EIO and any errno without a closer code 1117 ("device I/O error"). Never
+/// the raw errno, whose numbers mean other things as Windows codes.
 [[nodiscard]] int codeFromErrno(int error) noexcept;
 
 /// An open file descriptor, read with read(2). Move-only; closes in the
@@ -72,10 +75,10 @@ public:
     void forgetListings() override;
 
     /// open(2) without blocking on FIFOs or devices; anything but a regular
-    /// file gives 5. A missing file gives 2, a missing folder on the way 3.
-    /// When the exact name is missing, a case-blind match of its folders and
-    /// name is opened instead (wildcards are not expanded). Fails with 32
-    /// while another holds an exclusive flock() on the file.
+    /// file gives 5, and is refused before it is opened where stat() shows it. A missing file gives
+    /// 2, a missing folder on the way 3. When the exact name is missing, a case-blind match of its
+    /// folders and name is opened instead (wildcards are not expanded). Fails with 32 while another
+    /// holds an exclusive flock() on the file.
     [[nodiscard]] std::unique_ptr<ByteReader> openForReading(std::string_view path) override;
 
 private:

@@ -1,0 +1,191 @@
+// The kept folder listings of the POSIX look-up, on real temporary folders:
+// what they keep, what they read again, and that results stay right when
+// nothing may be kept.
+#ifndef _WIN32
+
+#include "platform/FolderListings.h"
+#include "platform/PosixFileSystem.h"
+
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+class FolderListingsTest : public testing::Test {
+protected:
+    std::string at(const std::string& relative) const {
+        return dir.path().string() + "/" + relative;
+    }
+
+    // A folder of count files "f000.gif" ... whose last change lies an hour
+    // back, so its listing may be trusted across analyses at once.
+    void makeSite(int count) {
+        for (int i = 0; i < count; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "site/f%03d.gif", i);
+            dir.write(name, "x");
+        }
+        ageFolder("site");
+    }
+
+    void ageFolder(const std::string& relative) const {
+        const timespec hourAgo{std::time(nullptr) - 3600, 0};
+        const timespec times[2] = {hourAgo, hourAgo};
+        ASSERT_EQ(::utimensat(AT_FDCWD, at(relative).c_str(), times, 0), 0);
+    }
+
+    std::optional<platform::NamedEntry> find(platform::FolderListings& listings,
+                                             const std::string& folder, const std::string& name) {
+        const auto resolved = listings.resolveFolder(folder);
+        if (!resolved)
+            return std::nullopt;
+        return name.find_first_of("*?") != std::string::npos ? listings.findPattern(*resolved, name)
+                                                             : listings.findName(*resolved, name);
+    }
+
+    TempDir dir;
+};
+
+TEST_F(FolderListingsTest, LinksBackIntoAFolderKeepOneListing) {
+    makeSite(300);
+    ASSERT_EQ(::symlink(".", at("site/a").c_str()), 0);
+    ASSERT_EQ(::symlink(".", at("site/b").c_str()), 0);
+    platform::FolderListings listings;
+    ASSERT_TRUE(find(listings, at("site"), "F000.GIF"));
+    const std::size_t folders = listings.keptFolders();
+    const std::size_t bytes = listings.keptBytes();
+
+    // Each walk through the links is a different path to the same folder.
+    for (int walk = 1; walk < 200; ++walk) {
+        std::string folder = at("site");
+        for (int bit = 0; bit < 8; ++bit)
+            folder += (walk >> bit) & 1 ? "/A" : "/b";
+        const auto found = find(listings, folder, "f" + std::to_string(100 + walk % 100) + ".GIF");
+        ASSERT_TRUE(found) << folder;
+        EXPECT_EQ(found->name, "f" + std::to_string(100 + walk % 100) + ".gif");
+    }
+    EXPECT_EQ(listings.keptFolders(), folders);
+    EXPECT_LT(listings.keptBytes(), bytes + 200 * 1024) << "the folder's listing was kept again";
+}
+
+TEST_F(FolderListingsTest, MissingFoldersStayWithinTheBound) {
+    makeSite(10);
+    constexpr std::size_t bound = 64 * 1024;
+    platform::FolderListings listings(bound);
+    for (int i = 0; i < 5000; ++i)
+        EXPECT_FALSE(find(listings, at("site/missing" + std::to_string(i) + "/deeper"), "x.gif"));
+    EXPECT_LE(listings.keptBytes(), bound);
+    EXPECT_EQ(find(listings, at("SITE"), "F001.GIF")->name, "f001.gif");
+}
+
+// Past its bound nothing more is kept, and every kind of look-up still finds
+// what the kept listings would have found.
+TEST_F(FolderListingsTest, PastTheBoundLookUpsStillFindTheSame) {
+    makeSite(200);
+    dir.write("site/Sub/Z.txt", "zz");
+    dir.write("site/sub/y.txt", "y");
+    dir.write("site/.hidden", "h");
+    ageFolder("site");
+    struct Case {
+        std::string folder, name, found;
+    };
+    const Case cases[] = {
+        {"site", "F150.GIF", "f150.gif"},
+        {"site", "*.GIF", "f000.gif"},
+        {"site", "f1?9.*", "f109.gif"},
+        {"SITE/SUB", "z.TXT", "Z.txt"},
+        {"site/sub", "Y.TXT", "y.txt"},
+        {"site", ".HIDDEN", ".hidden"},
+        {"site", "*", "."},
+        {"site", "none.gif", ""},
+        {"site", "*.png", ""},
+    };
+    platform::FolderListings kept;
+    platform::FolderListings bounded(1024);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const Case& c : cases) {
+            for (platform::FolderListings* listings : {&kept, &bounded}) {
+                const auto found = find(*listings, at(c.folder), c.name);
+                EXPECT_EQ(found ? found->name : "", c.found) << c.folder << " " << c.name;
+            }
+        }
+    }
+    EXPECT_GT(kept.keptFolders(), 0u);
+    EXPECT_LE(bounded.keptBytes(), 1024u);
+}
+
+TEST_F(FolderListingsTest, AWildcardIsMatchedOncePerAnalysis) {
+    makeSite(500);
+    platform::FolderListings listings;
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_FALSE(find(listings, at("site"), "*.x"));
+        EXPECT_EQ(find(listings, at("site"), "*.GIF")->name, "f000.gif");
+    }
+    EXPECT_EQ(listings.patternScans(), 2u);
+
+    // The next analysis matches again, and sees an entry that came since.
+    dir.write("site/a.gif", "new");
+    listings.startAnalysis();
+    EXPECT_EQ(find(listings, at("site"), "*.gif")->name, "a.gif");
+    EXPECT_EQ(listings.patternScans(), 3u);
+}
+
+TEST_F(FolderListingsTest, AnUnchangedFolderIsNotReadAgainButItsFilesAre) {
+    makeSite(50);
+    platform::FolderListings listings;
+    ASSERT_EQ(find(listings, at("site"), "F007.GIF")->info.size, 1);
+    const std::size_t reads = listings.folderReads();
+
+    // A file that grows changes nothing in its folder's listing.
+    dir.write("site/f007.gif", "grown");
+    listings.startAnalysis();
+    EXPECT_EQ(find(listings, at("site"), "f007.gif")->info.size, 5);
+    EXPECT_EQ(listings.folderReads(), reads)
+        << "the folder was read again although it did not change";
+
+    // A new entry changes the folder: it is read again and the entry found.
+    dir.write("site/new.gif", "n");
+    EXPECT_FALSE(find(listings, at("site"), "NEW.GIF"))
+        << "within one analysis the listing stays as read";
+    listings.startAnalysis();
+    EXPECT_TRUE(find(listings, at("site"), "NEW.GIF"));
+    EXPECT_GT(listings.folderReads(), reads);
+}
+
+TEST_F(FolderListingsTest, AFolderReplacedUnderItsNameIsReadAfresh) {
+    makeSite(5);
+    platform::FolderListings listings;
+    ASSERT_TRUE(find(listings, at("site"), "f001.gif"));
+    ASSERT_EQ(::rename(at("site").c_str(), at("old").c_str()), 0);
+    dir.write("site/other.gif", "o");
+    ageFolder("site");
+    ageFolder(".");
+    listings.startAnalysis();
+    EXPECT_FALSE(find(listings, at("site"), "f001.gif"));
+    EXPECT_TRUE(find(listings, at("site"), "OTHER.GIF"));
+}
+
+// A file system runs a listing through FolderListings from one page to the
+// next: what forgetListings promises holds for the whole file system too.
+TEST_F(FolderListingsTest, TheFileSystemSeesTheDiskAsItIsAtEachStart) {
+    makeSite(20);
+    platform::PosixFileSystem fs;
+    ASSERT_EQ(fs.findFirst(at("SITE/F003.GIF"))->path, at("site/f003.gif"));
+    dir.write("site/f003.gif", "longer");
+    ::unlink(at("site/f004.gif").c_str());
+    fs.forgetListings();
+    EXPECT_EQ(fs.findFirst(at("site/f003.gif"))->size, 6);
+    EXPECT_FALSE(fs.findFirst(at("site/f004.gif")));
+}
+
+} // namespace
+
+#endif // _WIN32
