@@ -161,6 +161,8 @@ private slots:
     void emptyWindowAndLayout();
     void analysisThroughOpenDialogThenCancel();
     void typedNameOfMissingPage();
+    void typedPathAndEnterLeaveNoPopupBehind();
+    void pageNameThatIsNotUtf8();
     void pageFailingExistenceTestLeavesOneUnfixedRow();
     void accelerators_data();
     void accelerators();
@@ -177,7 +179,8 @@ private:
 
 void TestMainWindow::startUpWithoutStartFolder() {
     ErrorBoxSeen seen;
-    auto answers = std::make_unique<ModalAnswers>(std::vector<ModalAnswers::Step>{answerErrorBox(seen)});
+    auto answers =
+        std::make_unique<ModalAnswers>(std::vector<ModalAnswers::Step>{answerErrorBox(seen)});
     Program program(false);
 
     QCOMPARE(answers->used(), std::size_t{1});
@@ -333,13 +336,16 @@ void TestMainWindow::analysisThroughOpenDialogThenCancel() {
     const QStringList rowsBefore = program.rows();
     QStringList preselected;
     QString secondFilter;
+    QString field;
     ModalAnswers cancel({cancelDialog([&](QFileDialog* d) {
+        field = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
         preselected = d->selectedFiles();
         secondFilter = d->selectedNameFilter();
         d->selectNameFilter(QStringLiteral("HTML-Dateien (*.html *.htm)"));
     })});
     program.press(Qt::Key_F, Qt::AltModifier);
     QCOMPARE(cancel.used(), std::size_t{1});
+    QCOMPARE(field, QDir::toNativeSeparators(page));
     QCOMPARE(preselected, QStringList({page}));
     QCOMPARE(secondFilter, QStringLiteral("Alle Dateien (*)"));
     QCOMPARE(program.rows(), rowsBefore);
@@ -376,6 +382,75 @@ void TestMainWindow::typedNameOfMissingPage() {
              QStringList({"Datei: " + qpath(site.folder / "fehlt.html"), "Gesamtgröße:", "14,4K:",
                           "28,8K:", "33,6K:", " 56K:", " 64K:", " 128K:", "0", "0", "229"}));
     QVERIFY(program.form().isVisible());
+}
+
+void TestMainWindow::typedPathAndEnterLeaveNoPopupBehind() {
+    // The user types the whole path, letting the name completion pop up as it
+    // likes, and presses Enter; the next key belongs to the main window.
+    Program program;
+    Site site;
+    QStringList kinds;
+    ModalAnswers answers({[&](QWidget* w) {
+                              auto* dialog = qobject_cast<QFileDialog*>(w);
+                              QVERIFY2(dialog != nullptr, "expected the open dialog");
+                              auto* edit =
+                                  dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                              edit->setFocus();
+                              QTest::keyClicks(edit, qpath(site.pagePath), Qt::NoModifier, 5);
+                              QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                              if (dialog->isVisible()) // the completion took the Enter
+                                  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                          },
+                          noteKind(kinds)});
+    program.press(Qt::Key_F);
+    QCOMPARE(program.caption("FileNameLabel"), "Datei: " + qpath(site.pagePath));
+    // The folder model may finish loading late; give it the time to.
+    QTest::qWait(500);
+    QVERIFY(QApplication::activePopupWidget() == nullptr);
+    QWidget* keyTarget = QApplication::focusWidget();
+    QVERIFY(keyTarget != nullptr);
+    QCOMPARE(keyTarget->window(), &program.form());
+    QTest::keyClick(keyTarget, Qt::Key_A);
+    QCOMPARE(kinds, QStringList({"about"}));
+    QCOMPARE(answers.unexpected(), 0);
+}
+
+void TestMainWindow::pageNameThatIsNotUtf8() {
+    // Qt reads a name that is not UTF-8 with U+FFFD for the bad byte; the
+    // dialog offers it so, and the window still opens the real file.
+    Program program;
+    TempDir dir;
+    const fs::path page = dir.write("seite-\xE4.html", "<img src=\"bild.gif\">\r\n");
+    dir.write("bild.gif", std::string(100, 'g'));
+    // As the dialog lists the file; key clicks cannot type U+FFFD.
+    const auto chooseShownName = [&dir](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        QVERIFY2(dialog != nullptr, "expected the open dialog");
+        dialog->setDirectory(qpath(dir.path()));
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        edit->setText(QStringLiteral("seite-\uFFFD.html"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        if (dialog->isVisible())
+            static_cast<QDialog*>(dialog)->accept();
+    };
+    ModalAnswers answers({chooseShownName});
+    program.press(Qt::Key_F);
+    QCOMPARE(answers.unexpected(), 0);
+    QCOMPARE(program.caption("FileNameLabel"),
+             "Datei: " + qpath(dir.path()) + QStringLiteral("/seite-ä.html"));
+    QCOMPARE(program.grid()->rowCount(), 3);
+    QVERIFY(program.grid()->cell(0, 1).endsWith(QStringLiteral("/seite-ä.html")));
+    QCOMPARE(program.caption("SizeLabel"),
+             QStringLiteral("Gesamtgröße: %1 Byte").arg(fs::file_size(page) + 100));
+
+    // Two names that read the same cannot be told apart: the box says why.
+    dir.write("seite-\xF6.html", "");
+    ErrorBoxSeen seen;
+    ModalAnswers again({chooseShownName, answerErrorBox(seen)});
+    program.press(Qt::Key_F);
+    QCOMPARE(again.unexpected(), 0);
+    QVERIFY2(seen.text.contains(QStringLiteral("kein gültiges UTF-8")), qPrintable(seen.text));
+    QVERIFY(seen.text.endsWith(QLatin1Char('.')));
 }
 
 void TestMainWindow::pageFailingExistenceTestLeavesOneUnfixedRow() {
