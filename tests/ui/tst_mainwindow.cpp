@@ -169,6 +169,7 @@ private slots:
     void enterAndEscDoNothing();
     void tableKeysAndScrollBars();
     void hintsOnlyWhereGiven();
+    void everyHintWaitsItsHalfSecond();
     void textWidthMatchesWidthTable();
     void exceptionEscapingAnyHandlerShowsOneErrorBox();
     void screenshotOfSampleSite();
@@ -612,6 +613,30 @@ void TestMainWindow::hintsOnlyWhereGiven() {
     }
     QToolTip::hideText();
     QCOMPARE(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 500);
+}
+
+void TestMainWindow::everyHintWaitsItsHalfSecond() {
+    // The pointer rests on a part without a hint, then on one with a hint,
+    // then on the next: each hint still waits its half second.
+    Program program;
+    QToolTip::hideText();
+    const auto restOn = [&](const char* name) {
+        auto* w = program.control<QWidget>(name);
+        QTest::mouseMove(w, w->rect().center());
+    };
+    restOn("Label14");
+    QTest::qWait(800);
+    QVERIFY(!QToolTip::isVisible());
+    for (const char* name : {"Label56", "Label64"}) {
+        restOn(name);
+        QTest::qWait(250);
+        QVERIFY2(!QToolTip::isVisible() ||
+                     QToolTip::text() != program.control<QWidget>(name)->toolTip(),
+                 name);
+        QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 1000);
+        QCOMPARE(QToolTip::text(), program.control<QWidget>(name)->toolTip());
+    }
+    QToolTip::hideText();
 }
 
 void TestMainWindow::textWidthMatchesWidthTable() {
