@@ -4,6 +4,7 @@
 #include "Hilfe.h"
 #include "framework/Application.h"
 #include "framework/DialogPath.h"
+#include "framework/Placement.h"
 #include "framework/Text.h"
 
 #include "platform/FileError.h"
@@ -165,9 +166,7 @@ void TMainForm::placeOpenDialog() {
     if (monitor == nullptr)
         return;
     const QRect area = monitor->geometry();
-    // The placement uses the outer size, which is known once the native window exists.
-    m_openDialog->winId();
-    const QSize outer = m_openDialog->frameGeometry().size();
+    const QSize outer = framework::expectedOuterSize(*m_openDialog);
     // Integer division truncates toward zero, also for a dialog larger than the monitor.
     m_openDialog->move(area.x() + (area.width() - outer.width()) / 2,
                        area.y() + (area.height() - outer.height()) / 3);
