@@ -19,6 +19,7 @@
 #include "platform/FileError.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QCompleter>
 #include <QDir>
 #include <QFileDialog>
@@ -171,6 +172,7 @@ private slots:
     void hintsOnlyWhereGiven();
     void everyHintWaitsItsHalfSecond();
     void textWidthMatchesWidthTable();
+    void screenReaderSeesNamesTextsAndTable();
     void exceptionEscapingAnyHandlerShowsOneErrorBox();
     void screenshotOfSampleSite();
 
@@ -637,6 +639,65 @@ void TestMainWindow::everyHintWaitsItsHalfSecond() {
         QCOMPARE(QToolTip::text(), program.control<QWidget>(name)->toolTip());
     }
     QToolTip::hideText();
+}
+
+void TestMainWindow::screenReaderSeesNamesTextsAndTable() {
+    Program program;
+    Site site;
+    ModalAnswers answers({typeInDialog(qpath(site.pagePath))});
+    program.press(Qt::Key_F);
+    QCOMPARE(answers.unexpected(), 0);
+
+    // Everything a screen reader reaches from the window, as "role:name".
+    QStringList seen;
+    QAccessibleInterface* table = nullptr;
+    const std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* node) {
+        if (node->role() == QAccessible::Table) {
+            table = node;
+            return;
+        }
+        if (node->object() != nullptr && node->object()->isWidgetType() &&
+            !static_cast<QWidget*>(node->object())->isVisible())
+            return;
+        if (node->role() == QAccessible::StaticText || node->role() == QAccessible::Button)
+            seen << QStringLiteral("%1:%2").arg(node->role() == QAccessible::Button ? "button"
+                                                                                    : "text",
+                                                node->text(QAccessible::Name));
+        for (int i = 0; i < node->childCount(); ++i)
+            walk(node->child(i));
+    };
+    walk(QAccessible::queryAccessibleInterface(&program.form()));
+    seen.sort();
+    QStringList expected = {"button:Öffnen",           "button:About",
+                            "button:Schließen",        "text:Datei: " + qpath(site.pagePath),
+                            "text:Gesamtgröße: 41 KB", "text:Datei größer als 35 KB!",
+                            "text:14,4K: 23.3 sec",    "text:28,8K: 11.7 sec",
+                            "text:33,6K: 10.0 sec",    "text: 56K: 6.0 sec",
+                            "text: 64K: 5.3 sec",      "text: 128K: 2.6 sec"};
+    expected.sort();
+    QCOMPARE(seen, expected);
+
+    QVERIFY(table != nullptr);
+    QCOMPARE(table->text(QAccessible::Name), QStringLiteral("Dateien"));
+    QAccessibleTableInterface* cells = table->tableInterface();
+    QVERIFY(cells != nullptr);
+    QCOMPARE(cells->rowCount(), 5);
+    QCOMPARE(cells->columnCount(), 2);
+    QCOMPARE(table->childCount(), 10);
+    QCOMPARE(cells->cellAt(0, 1)->role(), QAccessible::ColumnHeader);
+    QCOMPARE(cells->cellAt(0, 1)->text(QAccessible::Name), QStringLiteral("Dateigröße"));
+    QAccessibleInterface* size = cells->cellAt(2, 1);
+    QCOMPARE(size->role(), QAccessible::Cell);
+    QCOMPARE(size->text(QAccessible::Name), QStringLiteral("1024 Byte"));
+    QCOMPARE(table->indexOfChild(size), 5);
+    QCOMPARE(size->tableCellInterface()->columnHeaderCells().value(0)->text(QAccessible::Name),
+             QStringLiteral("Dateigröße"));
+    QVERIFY(cells->cellAt(1, 0)->text(QAccessible::Name).endsWith(QStringLiteral("seite.html")));
+    QVERIFY(cells->cellAt(1, 0)->state().selected);
+    program.press(Qt::Key_Down);
+    QCOMPARE(cells->selectedRows(), QList<int>({2}));
+    QVERIFY(size->state().selected);
+    QVERIFY(cells->cellAt(5, 0) == nullptr);
 }
 
 void TestMainWindow::textWidthMatchesWidthTable() {

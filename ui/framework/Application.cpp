@@ -1,5 +1,6 @@
 #include "framework/Application.h"
 
+#include "framework/Accessibility.h"
 #include "framework/HintTiming.h"
 #include "framework/WindowFont.h"
 
@@ -90,6 +91,7 @@ void setUpApplication(QApplication& app) {
     QApplication::setPalette(classicPalette());
     QApplication::setFont(windowFont());
     installHintTiming(app);
+    installAccessibility();
 }
 
 void showErrorBox(const QString& text) {
