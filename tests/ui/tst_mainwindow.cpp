@@ -635,8 +635,9 @@ void TestMainWindow::everyHintWaitsItsHalfSecond() {
         QVERIFY2(!QToolTip::isVisible() ||
                      QToolTip::text() != program.control<QWidget>(name)->toolTip(),
                  name);
-        QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 1000);
-        QCOMPARE(QToolTip::text(), program.control<QWidget>(name)->toolTip());
+        QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible() &&
+                                     QToolTip::text() == program.control<QWidget>(name)->toolTip(),
+                                 1000);
     }
     QToolTip::hideText();
 }

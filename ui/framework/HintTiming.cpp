@@ -38,7 +38,8 @@ protected:
         for (auto* w = static_cast<QWidget*>(watched); w != nullptr; w = w->parentWidget()) {
             if (!w->toolTip().isEmpty()) {
                 const auto* help = static_cast<QHelpEvent*>(event);
-                QToolTip::showText(help->globalPos(), w->toolTip(), w, QRect(), kHintHideDelayMs);
+                // Gone once the pointer leaves the control, as on Windows.
+                QToolTip::showText(help->globalPos(), w->toolTip(), w, w->rect(), kHintHideDelayMs);
                 return true;
             }
             if (w->isWindow())
