@@ -1,5 +1,6 @@
 #include "About.h"
 
+#include "framework/Placement.h"
 #include "framework/WindowFont.h"
 
 #include <QApplication>
@@ -52,12 +53,13 @@ void TAboutBox::setVisible(bool visible) {
 
 void TAboutBox::placeForShowing() {
     if (m_shownBefore) {
-        move(m_lastPosition);
+        // By the client area: a window manager may report the frame late
+        // (openbox after a click on the title bar), and a position taken by
+        // the frame then would creep by the frame's size on every showing.
+        setGeometry(QRect(m_lastPosition, size()));
         return;
     }
-    // The outer size is only known once the native window exists.
-    winId();
-    const QSize outer = frameGeometry().size();
+    const QSize outer = framework::expectedOuterSize(*this);
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->geometry() : QRect(0, 0, outer.width(), outer.height());
     // Integer division rounds toward zero; a box larger than the screen goes to 0.
@@ -69,7 +71,7 @@ void TAboutBox::placeForShowing() {
 void TAboutBox::hideEvent(QHideEvent* event) {
     if (!event->spontaneous()) {
         m_shownBefore = true;
-        m_lastPosition = pos();
+        m_lastPosition = geometry().topLeft();
     }
     QDialog::hideEvent(event);
 }

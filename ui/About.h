@@ -26,5 +26,5 @@ private:
 
     Ui::AboutBox ui;
     bool m_shownBefore = false;
-    QPoint m_lastPosition;
+    QPoint m_lastPosition; // of the client area, without the frame
 };

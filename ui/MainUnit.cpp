@@ -3,14 +3,19 @@
 #include "About.h"
 #include "Hilfe.h"
 #include "framework/Application.h"
+#include "framework/DialogPath.h"
+#include "framework/Placement.h"
 #include "framework/Text.h"
 
 #include "platform/FileError.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QScreen>
 
 #include <climits>
@@ -23,6 +28,20 @@ const QStringList& openFilters() {
     static const QStringList filters = {QStringLiteral("HTML-Dateien (*.html *.htm)"),
                                         QStringLiteral("Alle Dateien (*)")};
     return filters;
+}
+
+// The length of the folder part of an absolute host path, without the
+// separator before the name (but keeping a root's own).
+std::size_t pageFolderLength(const std::string& page) {
+#ifdef Q_OS_WIN
+    const std::size_t last = page.find_last_of("\\/");
+#else
+    const std::size_t last = page.rfind('/');
+#endif
+    if (last == std::string::npos)
+        return page.size();
+    const bool root = last == 0 || (last == 2 && page[1] == ':');
+    return root ? last + 1 : last;
 }
 
 std::unique_ptr<platform::FileSystem> orHostFileSystem(std::unique_ptr<platform::FileSystem> fs) {
@@ -47,6 +66,15 @@ TMainForm::TMainForm(std::unique_ptr<platform::FileSystem> fs, QWidget* parent)
     m_openDialog->setAcceptMode(QFileDialog::AcceptOpen);
     m_openDialog->setFileMode(QFileDialog::AnyFile);
     m_openDialog->setNameFilters(openFilters());
+    // The name completion belongs to the dialog: its popup must not outlive it.
+    // The dialog's folder model may finish loading after the dialog closed and
+    // would then show the popup again, over the main window and holding the
+    // keyboard, so the completer lets go of the field until the next opening
+    // (the field takes it back when it gets the focus).
+    connect(m_openDialog, &QDialog::finished, this, [this] {
+        if (QLineEdit* field = openDialogNameField(); field && field->completer())
+            field->completer()->setWidget(nullptr);
+    });
 
     wireUp();
     framework::guarded([this] { FormCreate(); });
@@ -138,12 +166,14 @@ void TMainForm::placeOpenDialog() {
     if (monitor == nullptr)
         return;
     const QRect area = monitor->geometry();
-    // The placement uses the outer size, which is known once the native window exists.
-    m_openDialog->winId();
-    const QSize outer = m_openDialog->frameGeometry().size();
+    const QSize outer = framework::expectedOuterSize(*m_openDialog);
     // Integer division truncates toward zero, also for a dialog larger than the monitor.
     m_openDialog->move(area.x() + (area.width() - outer.width()) / 2,
                        area.y() + (area.height() - outer.height()) / 3);
+}
+
+QLineEdit* TMainForm::openDialogNameField() const {
+    return m_openDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
 }
 
 std::optional<std::string> TMainForm::runOpenDialog() {
@@ -156,21 +186,26 @@ std::optional<std::string> TMainForm::runOpenDialog() {
         m_openDialog->setDirectory(QFileInfo(m_lastPage).absolutePath());
         m_openDialog->selectFile(m_lastPage);
         m_openDialog->selectNameFilter(m_lastFilter);
+        // The field holds the whole path of the last page, not only its name.
+        if (QLineEdit* field = openDialogNameField())
+            field->setText(QDir::toNativeSeparators(m_lastPage));
     }
     placeOpenDialog();
-    if (m_openDialog->exec() != QDialog::Accepted)
+    const int answer = m_openDialog->exec();
+    // Without a window manager nobody hands the focus back.
+    activateWindow();
+    if (answer != QDialog::Accepted)
         return std::nullopt;
     const QStringList chosen = m_openDialog->selectedFiles();
     if (chosen.isEmpty())
         return std::nullopt;
     m_lastPage = QFileInfo(chosen.first()).absoluteFilePath();
     m_lastFilter = m_openDialog->selectedNameFilter();
-    const std::string page = QFile::encodeName(m_lastPage).toStdString();
+    const std::string page = framework::hostBytesOfDialogPath(QDir::toNativeSeparators(m_lastPage));
     try {
         // The page's folder becomes current, as a choice in the system dialog
         // leaves it; if that fails, opening the page reports the real problem.
-        m_fs->setCurrentDirectory(
-            QFile::encodeName(QFileInfo(m_lastPage).absolutePath()).toStdString());
+        m_fs->setCurrentDirectory(page.substr(0, pageFolderLength(page)));
     } catch (const platform::FileError&) {
     }
     return page;

@@ -19,6 +19,7 @@
 #include <string_view>
 
 class QFileDialog;
+class QLineEdit;
 class TAboutBox;
 class THelpForm;
 
@@ -78,6 +79,7 @@ protected:
 private:
     void wireUp();
     void placeOpenDialog();
+    [[nodiscard]] QLineEdit* openDialogNameField() const;
     [[nodiscard]] framework::AutoSizeLabel* captionLabel(analysis::Caption label) const;
 
     Ui::TMainForm ui;

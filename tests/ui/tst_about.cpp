@@ -160,6 +160,10 @@ void TestAbout::escapeDoesNothingAndBoxIsModal() {
 }
 
 void TestAbout::placedCentredFirstThenWhereItWasClosed() {
+    // The program's main window is up, so the frame is known before the box shows.
+    QWidget mainWindow;
+    mainWindow.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
     TAboutBox box;
     QPoint first;
     QSize outer;

@@ -19,6 +19,7 @@
 #include "platform/FileError.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QCompleter>
 #include <QDir>
 #include <QFileDialog>
@@ -161,13 +162,17 @@ private slots:
     void emptyWindowAndLayout();
     void analysisThroughOpenDialogThenCancel();
     void typedNameOfMissingPage();
+    void typedPathAndEnterLeaveNoPopupBehind();
+    void pageNameThatIsNotUtf8();
     void pageFailingExistenceTestLeavesOneUnfixedRow();
     void accelerators_data();
     void accelerators();
     void enterAndEscDoNothing();
     void tableKeysAndScrollBars();
     void hintsOnlyWhereGiven();
+    void everyHintWaitsItsHalfSecond();
     void textWidthMatchesWidthTable();
+    void screenReaderSeesNamesTextsAndTable();
     void exceptionEscapingAnyHandlerShowsOneErrorBox();
     void screenshotOfSampleSite();
 
@@ -177,7 +182,8 @@ private:
 
 void TestMainWindow::startUpWithoutStartFolder() {
     ErrorBoxSeen seen;
-    auto answers = std::make_unique<ModalAnswers>(std::vector<ModalAnswers::Step>{answerErrorBox(seen)});
+    auto answers =
+        std::make_unique<ModalAnswers>(std::vector<ModalAnswers::Step>{answerErrorBox(seen)});
     Program program(false);
 
     QCOMPARE(answers->used(), std::size_t{1});
@@ -333,13 +339,16 @@ void TestMainWindow::analysisThroughOpenDialogThenCancel() {
     const QStringList rowsBefore = program.rows();
     QStringList preselected;
     QString secondFilter;
+    QString field;
     ModalAnswers cancel({cancelDialog([&](QFileDialog* d) {
+        field = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
         preselected = d->selectedFiles();
         secondFilter = d->selectedNameFilter();
         d->selectNameFilter(QStringLiteral("HTML-Dateien (*.html *.htm)"));
     })});
     program.press(Qt::Key_F, Qt::AltModifier);
     QCOMPARE(cancel.used(), std::size_t{1});
+    QCOMPARE(field, QDir::toNativeSeparators(page));
     QCOMPARE(preselected, QStringList({page}));
     QCOMPARE(secondFilter, QStringLiteral("Alle Dateien (*)"));
     QCOMPARE(program.rows(), rowsBefore);
@@ -376,6 +385,75 @@ void TestMainWindow::typedNameOfMissingPage() {
              QStringList({"Datei: " + qpath(site.folder / "fehlt.html"), "Gesamtgröße:", "14,4K:",
                           "28,8K:", "33,6K:", " 56K:", " 64K:", " 128K:", "0", "0", "229"}));
     QVERIFY(program.form().isVisible());
+}
+
+void TestMainWindow::typedPathAndEnterLeaveNoPopupBehind() {
+    // The user types the whole path, letting the name completion pop up as it
+    // likes, and presses Enter; the next key belongs to the main window.
+    Program program;
+    Site site;
+    QStringList kinds;
+    ModalAnswers answers({[&](QWidget* w) {
+                              auto* dialog = qobject_cast<QFileDialog*>(w);
+                              QVERIFY2(dialog != nullptr, "expected the open dialog");
+                              auto* edit =
+                                  dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                              edit->setFocus();
+                              QTest::keyClicks(edit, qpath(site.pagePath), Qt::NoModifier, 5);
+                              QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                              if (dialog->isVisible()) // the completion took the Enter
+                                  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                          },
+                          noteKind(kinds)});
+    program.press(Qt::Key_F);
+    QCOMPARE(program.caption("FileNameLabel"), "Datei: " + qpath(site.pagePath));
+    // The folder model may finish loading late; give it the time to.
+    QTest::qWait(500);
+    QVERIFY(QApplication::activePopupWidget() == nullptr);
+    QWidget* keyTarget = QApplication::focusWidget();
+    QVERIFY(keyTarget != nullptr);
+    QCOMPARE(keyTarget->window(), &program.form());
+    QTest::keyClick(keyTarget, Qt::Key_A);
+    QCOMPARE(kinds, QStringList({"about"}));
+    QCOMPARE(answers.unexpected(), 0);
+}
+
+void TestMainWindow::pageNameThatIsNotUtf8() {
+    // Qt reads a name that is not UTF-8 with U+FFFD for the bad byte; the
+    // dialog offers it so, and the window still opens the real file.
+    Program program;
+    TempDir dir;
+    const fs::path page = dir.write("seite-\xE4.html", "<img src=\"bild.gif\">\r\n");
+    dir.write("bild.gif", std::string(100, 'g'));
+    // As the dialog lists the file; key clicks cannot type U+FFFD.
+    const auto chooseShownName = [&dir](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        QVERIFY2(dialog != nullptr, "expected the open dialog");
+        dialog->setDirectory(qpath(dir.path()));
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        edit->setText(QStringLiteral("seite-\uFFFD.html"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        if (dialog->isVisible())
+            static_cast<QDialog*>(dialog)->accept();
+    };
+    ModalAnswers answers({chooseShownName});
+    program.press(Qt::Key_F);
+    QCOMPARE(answers.unexpected(), 0);
+    QCOMPARE(program.caption("FileNameLabel"),
+             "Datei: " + qpath(dir.path()) + QStringLiteral("/seite-ä.html"));
+    QCOMPARE(program.grid()->rowCount(), 3);
+    QVERIFY(program.grid()->cell(0, 1).endsWith(QStringLiteral("/seite-ä.html")));
+    QCOMPARE(program.caption("SizeLabel"),
+             QStringLiteral("Gesamtgröße: %1 Byte").arg(fs::file_size(page) + 100));
+
+    // Two names that read the same cannot be told apart: the box says why.
+    dir.write("seite-\xF6.html", "");
+    ErrorBoxSeen seen;
+    ModalAnswers again({chooseShownName, answerErrorBox(seen)});
+    program.press(Qt::Key_F);
+    QCOMPARE(again.unexpected(), 0);
+    QVERIFY2(seen.text.contains(QStringLiteral("kein gültiges UTF-8")), qPrintable(seen.text));
+    QVERIFY(seen.text.endsWith(QLatin1Char('.')));
 }
 
 void TestMainWindow::pageFailingExistenceTestLeavesOneUnfixedRow() {
@@ -537,6 +615,90 @@ void TestMainWindow::hintsOnlyWhereGiven() {
     }
     QToolTip::hideText();
     QCOMPARE(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 500);
+}
+
+void TestMainWindow::everyHintWaitsItsHalfSecond() {
+    // The pointer rests on a part without a hint, then on one with a hint,
+    // then on the next: each hint still waits its half second.
+    Program program;
+    QToolTip::hideText();
+    const auto restOn = [&](const char* name) {
+        auto* w = program.control<QWidget>(name);
+        QTest::mouseMove(w, w->rect().center());
+    };
+    restOn("Label14");
+    QTest::qWait(800);
+    QVERIFY(!QToolTip::isVisible());
+    for (const char* name : {"Label56", "Label64"}) {
+        restOn(name);
+        QTest::qWait(250);
+        QVERIFY2(!QToolTip::isVisible() ||
+                     QToolTip::text() != program.control<QWidget>(name)->toolTip(),
+                 name);
+        QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible() &&
+                                     QToolTip::text() == program.control<QWidget>(name)->toolTip(),
+                                 1000);
+    }
+    QToolTip::hideText();
+}
+
+void TestMainWindow::screenReaderSeesNamesTextsAndTable() {
+    Program program;
+    Site site;
+    ModalAnswers answers({typeInDialog(qpath(site.pagePath))});
+    program.press(Qt::Key_F);
+    QCOMPARE(answers.unexpected(), 0);
+
+    // Everything a screen reader reaches from the window, as "role:name".
+    QStringList seen;
+    QAccessibleInterface* table = nullptr;
+    const std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* node) {
+        if (node->role() == QAccessible::Table) {
+            table = node;
+            return;
+        }
+        if (node->object() != nullptr && node->object()->isWidgetType() &&
+            !static_cast<QWidget*>(node->object())->isVisible())
+            return;
+        if (node->role() == QAccessible::StaticText || node->role() == QAccessible::Button)
+            seen << QStringLiteral("%1:%2").arg(node->role() == QAccessible::Button ? "button"
+                                                                                    : "text",
+                                                node->text(QAccessible::Name));
+        for (int i = 0; i < node->childCount(); ++i)
+            walk(node->child(i));
+    };
+    walk(QAccessible::queryAccessibleInterface(&program.form()));
+    seen.sort();
+    QStringList expected = {"button:Öffnen",           "button:About",
+                            "button:Schließen",        "text:Datei: " + qpath(site.pagePath),
+                            "text:Gesamtgröße: 41 KB", "text:Datei größer als 35 KB!",
+                            "text:14,4K: 23.3 sec",    "text:28,8K: 11.7 sec",
+                            "text:33,6K: 10.0 sec",    "text: 56K: 6.0 sec",
+                            "text: 64K: 5.3 sec",      "text: 128K: 2.6 sec"};
+    expected.sort();
+    QCOMPARE(seen, expected);
+
+    QVERIFY(table != nullptr);
+    QCOMPARE(table->text(QAccessible::Name), QStringLiteral("Dateien"));
+    QAccessibleTableInterface* cells = table->tableInterface();
+    QVERIFY(cells != nullptr);
+    QCOMPARE(cells->rowCount(), 5);
+    QCOMPARE(cells->columnCount(), 2);
+    QCOMPARE(table->childCount(), 10);
+    QCOMPARE(cells->cellAt(0, 1)->role(), QAccessible::ColumnHeader);
+    QCOMPARE(cells->cellAt(0, 1)->text(QAccessible::Name), QStringLiteral("Dateigröße"));
+    QAccessibleInterface* size = cells->cellAt(2, 1);
+    QCOMPARE(size->role(), QAccessible::Cell);
+    QCOMPARE(size->text(QAccessible::Name), QStringLiteral("1024 Byte"));
+    QCOMPARE(table->indexOfChild(size), 5);
+    QCOMPARE(size->tableCellInterface()->columnHeaderCells().value(0)->text(QAccessible::Name),
+             QStringLiteral("Dateigröße"));
+    QVERIFY(cells->cellAt(1, 0)->text(QAccessible::Name).endsWith(QStringLiteral("seite.html")));
+    QVERIFY(cells->cellAt(1, 0)->state().selected);
+    program.press(Qt::Key_Down);
+    QCOMPARE(cells->selectedRows(), QList<int>({2}));
+    QVERIFY(size->state().selected);
+    QVERIFY(cells->cellAt(5, 0) == nullptr);
 }
 
 void TestMainWindow::textWidthMatchesWidthTable() {

@@ -1,5 +1,6 @@
 #include "framework/Application.h"
 
+#include "framework/Accessibility.h"
 #include "framework/HintTiming.h"
 #include "framework/WindowFont.h"
 
@@ -9,6 +10,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPalette>
+#include <QSettings>
 #include <QStyleFactory>
 #include <QTranslator>
 
@@ -61,6 +63,21 @@ void installGermanQtTexts(QApplication& app) {
         delete translator; // Qt's dialogs then speak English; nothing else depends on it.
 }
 
+// Qt's own dialogs keep state in a per-user settings file (the file dialog:
+// history, last folder, view) and read it back at the next start. The
+// program keeps nothing from one run to the next, so settings files are
+// looked for and stored where no folder can be made: below a device file,
+// which fails even for root. Qt keeps each dialog's state in memory, so the
+// dialog still remembers within one run.
+void keepNoSettings() {
+#ifndef Q_OS_WIN
+    const QString nowhere = QStringLiteral("/dev/null/quendal");
+    for (const auto format : {QSettings::NativeFormat, QSettings::IniFormat})
+        for (const auto scope : {QSettings::UserScope, QSettings::SystemScope})
+            QSettings::setPath(format, scope, nowhere);
+#endif
+}
+
 } // namespace
 
 void setUpApplication(QApplication& app) {
@@ -68,11 +85,13 @@ void setUpApplication(QApplication& app) {
     QApplication::setApplicationVersion(QStringLiteral("1.1"));
     QApplication::setDesktopFileName(QStringLiteral("quendal"));
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    keepNoSettings();
     installGermanQtTexts(app);
     QApplication::setStyle(makeHintTimingStyle(QStyleFactory::create(QStringLiteral("Windows"))));
     QApplication::setPalette(classicPalette());
     QApplication::setFont(windowFont());
     installHintTiming(app);
+    installAccessibility();
 }
 
 void showErrorBox(const QString& text) {

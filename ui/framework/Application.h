@@ -19,6 +19,8 @@ inline constexpr char kApplicationTitle[] = "Varnholm Quendal 1.1";
 /// Gives an application the program's look: the window font (see
 /// WindowFont.h), the classic Windows style and colours, German texts in Qt's
 /// own dialogs, and the hint timing (up after 500 ms, gone after 2.5 s).
+/// From then on Qt's settings (the file dialog's history and last folder)
+/// live in memory only: nothing is read from or written to the disk.
 /// Safe to call more than once. Used by Application and by the window tests,
 /// whose QApplication Qt Test creates.
 void setUpApplication(QApplication& app);

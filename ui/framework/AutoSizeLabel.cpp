@@ -2,6 +2,7 @@
 
 #include "analysis/TextWidth.h"
 
+#include <QAccessible>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
@@ -16,6 +17,8 @@ void AutoSizeLabel::setCaption(const QString& caption) {
     m_caption = caption;
     fitToCaption();
     update();
+    QAccessibleEvent changed(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&changed);
 }
 
 void AutoSizeLabel::setBold(bool bold) {

@@ -1,5 +1,7 @@
 #include "framework/FlatSpeedButton.h"
 
+#include "framework/Text.h"
+
 #include <QBitmap>
 #include <QFontMetrics>
 #include <QImage>
@@ -19,6 +21,9 @@ FlatSpeedButton::FlatSpeedButton(QWidget* parent) : QAbstractButton(parent) {
 
 void FlatSpeedButton::setCaption(const QString& caption) {
     m_caption = caption;
+    // Read by screen readers; Qt's own button name comes from text(), which
+    // this button leaves empty so that Qt registers no shortcut of its own.
+    setAccessibleName(readableCaption(caption));
     update();
 }
 

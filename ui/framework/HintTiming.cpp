@@ -30,12 +30,16 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::ToolTip || !watched->isWidgetType())
             return false;
+        // An accepted hint event makes Qt show the next hint after 20 ms
+        // instead of the full delay; each hint waits its own half second.
+        event->ignore();
         // The hint belongs to the innermost widget that has one (a scroll
         // area's viewport shows its area's hint), as Qt's own lookup does.
         for (auto* w = static_cast<QWidget*>(watched); w != nullptr; w = w->parentWidget()) {
             if (!w->toolTip().isEmpty()) {
                 const auto* help = static_cast<QHelpEvent*>(event);
-                QToolTip::showText(help->globalPos(), w->toolTip(), w, QRect(), kHintHideDelayMs);
+                // Gone once the pointer leaves the control, as on Windows.
+                QToolTip::showText(help->globalPos(), w->toolTip(), w, w->rect(), kHintHideDelayMs);
                 return true;
             }
             if (w->isWindow())

@@ -14,6 +14,20 @@ QString fromBytes(std::string_view bytes) {
     return out;
 }
 
+QString readableCaption(const QString& caption) {
+    QString out;
+    out.reserve(caption.size());
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] == u'&') {
+            if (i + 1 >= caption.size() || caption[i + 1] != u'&')
+                continue;
+            ++i;
+        }
+        out += caption[i];
+    }
+    return out;
+}
+
 std::string toBytes(const QString& text) {
     return text.toStdString();
 }

@@ -13,6 +13,10 @@ namespace framework {
 /// what is drawn is what was measured.
 [[nodiscard]] QString fromBytes(std::string_view bytes);
 
+/// A caption as it reads: "&&" becomes "&", a lone "&" (the accelerator
+/// mark) is dropped.
+[[nodiscard]] QString readableCaption(const QString& caption);
+
 /// Encodes as UTF-8.
 [[nodiscard]] std::string toBytes(const QString& text);
 

@@ -1,0 +1,36 @@
+#include "framework/Placement.h"
+
+#include <QApplication>
+#include <QWidget>
+
+namespace framework {
+namespace {
+
+QMargins frameOf(const QWidget& window) {
+    const QRect outer = window.frameGeometry();
+    const QRect inner = window.geometry();
+    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+            outer.bottom() - inner.bottom()};
+}
+
+} // namespace
+
+QMargins expectedFrame(const QWidget& window) {
+    const QMargins own = frameOf(window);
+    if (!own.isNull())
+        return own;
+    for (const QWidget* other : QApplication::topLevelWidgets()) {
+        if (other == &window || !other->isVisible())
+            continue;
+        const QMargins frame = frameOf(*other);
+        if (!frame.isNull())
+            return frame;
+    }
+    return own;
+}
+
+QSize expectedOuterSize(const QWidget& window) {
+    return window.size().grownBy(expectedFrame(window));
+}
+
+} // namespace framework

@@ -1,0 +1,21 @@
+#pragma once
+// Where a window goes on its first showing. A window manager's frame is only
+// known once a window is on screen, but the placements are by outer size.
+
+#include <QMargins>
+#include <QSize>
+
+class QWidget;
+
+namespace framework {
+
+/// The frame a window manager will draw around window: its own once it has
+/// been shown, before that the frame of the program's other visible windows
+/// (a window manager decorates a program's windows alike). No frame at all
+/// without a window manager.
+[[nodiscard]] QMargins expectedFrame(const QWidget& window);
+
+/// window's size with expectedFrame around it.
+[[nodiscard]] QSize expectedOuterSize(const QWidget& window);
+
+} // namespace framework
