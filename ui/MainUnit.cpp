@@ -4,6 +4,9 @@
 #include "Hilfe.h"
 #include "framework/Application.h"
 #include "framework/Text.h"
+#ifdef Q_OS_WIN
+#include "platform/SystemOpenDialog.h"
+#endif
 
 #include "platform/FileError.h"
 
@@ -23,6 +26,16 @@ const QStringList& openFilters() {
     static const QStringList filters = {QStringLiteral("HTML-Dateien (*.html *.htm)"),
                                         QStringLiteral("Alle Dateien (*)")};
     return filters;
+}
+
+// A path as the host file system takes it: UTF-8 on Windows, whose file
+// system layer converts at the wide API, the local encoding elsewhere.
+std::string hostPath(const QString& path) {
+#ifdef Q_OS_WIN
+    return path.toStdString();
+#else
+    return QFile::encodeName(path).toStdString();
+#endif
 }
 
 std::unique_ptr<platform::FileSystem> orHostFileSystem(std::unique_ptr<platform::FileSystem> fs) {
@@ -48,9 +61,28 @@ TMainForm::TMainForm(std::unique_ptr<platform::FileSystem> fs, QWidget* parent)
     m_openDialog->setFileMode(QFileDialog::AnyFile);
     m_openDialog->setNameFilters(openFilters());
 
+#ifdef Q_OS_WIN
+    setSystemOpenDialog(true);
+#endif
     wireUp();
     framework::guarded([this] { FormCreate(); });
 }
+
+#ifdef Q_OS_WIN
+void TMainForm::setSystemOpenDialog(bool on) {
+    if (!on) {
+        m_systemDialog.reset();
+        return;
+    }
+    // The same filter as OpenDialog's, in the system's notation; the default
+    // extension goes to the system as it is.
+    if (!m_systemDialog)
+        m_systemDialog = std::make_unique<framework::SystemOpenDialog>(
+            QStringList{QStringLiteral("HTML-Dateien"), QStringLiteral("*.html;*.htm"),
+                        QStringLiteral("Alle Dateien"), QStringLiteral("*.*")},
+            QStringLiteral("*.HTM*"));
+}
+#endif
 
 TMainForm::~TMainForm() = default;
 
@@ -147,6 +179,14 @@ void TMainForm::placeOpenDialog() {
 }
 
 std::optional<std::string> TMainForm::runOpenDialog() {
+#ifdef Q_OS_WIN
+    if (m_systemDialog) {
+        const std::optional<QString> chosen = m_systemDialog->exec(this);
+        if (!chosen)
+            return std::nullopt;
+        return pageChosen(*chosen);
+    }
+#endif
     if (m_lastPage.isEmpty()) {
         // No page chosen yet: the dialog starts where the program stands.
         m_openDialog->setDirectory(QDir::currentPath());
@@ -165,15 +205,20 @@ std::optional<std::string> TMainForm::runOpenDialog() {
         return std::nullopt;
     m_lastPage = QFileInfo(chosen.first()).absoluteFilePath();
     m_lastFilter = m_openDialog->selectedNameFilter();
-    const std::string page = QFile::encodeName(m_lastPage).toStdString();
+    return pageChosen(m_lastPage);
+}
+
+std::string TMainForm::pageChosen(const QString& path) {
+    // Shown and looked up in the host's own notation ("\" on Windows).
+    const QString page = QDir::toNativeSeparators(path);
     try {
         // The page's folder becomes current, as a choice in the system dialog
         // leaves it; if that fails, opening the page reports the real problem.
         m_fs->setCurrentDirectory(
-            QFile::encodeName(QFileInfo(m_lastPage).absolutePath()).toStdString());
+            hostPath(QDir::toNativeSeparators(QFileInfo(path).absolutePath())));
     } catch (const platform::FileError&) {
     }
-    return page;
+    return hostPath(page);
 }
 
 void TMainForm::clearRow(std::size_t row) {
