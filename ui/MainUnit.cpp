@@ -6,6 +6,9 @@
 #include "framework/DialogPath.h"
 #include "framework/Placement.h"
 #include "framework/Text.h"
+#ifdef Q_OS_WIN
+#include "platform/SystemOpenDialog.h"
+#endif
 
 #include "platform/FileError.h"
 
@@ -76,9 +79,28 @@ TMainForm::TMainForm(std::unique_ptr<platform::FileSystem> fs, QWidget* parent)
             field->completer()->setWidget(nullptr);
     });
 
+#ifdef Q_OS_WIN
+    setSystemOpenDialog(true);
+#endif
     wireUp();
     framework::guarded([this] { FormCreate(); });
 }
+
+#ifdef Q_OS_WIN
+void TMainForm::setSystemOpenDialog(bool on) {
+    if (!on) {
+        m_systemDialog.reset();
+        return;
+    }
+    // The same filter as OpenDialog's, in the system's notation; the default
+    // extension goes to the system as it is.
+    if (!m_systemDialog)
+        m_systemDialog = std::make_unique<framework::SystemOpenDialog>(
+            QStringList{QStringLiteral("HTML-Dateien"), QStringLiteral("*.html;*.htm"),
+                        QStringLiteral("Alle Dateien"), QStringLiteral("*.*")},
+            QStringLiteral("*.HTM*"));
+}
+#endif
 
 TMainForm::~TMainForm() = default;
 
@@ -177,6 +199,14 @@ QLineEdit* TMainForm::openDialogNameField() const {
 }
 
 std::optional<std::string> TMainForm::runOpenDialog() {
+#ifdef Q_OS_WIN
+    if (m_systemDialog) {
+        const std::optional<QString> chosen = m_systemDialog->exec(this);
+        if (!chosen)
+            return std::nullopt;
+        return pageChosen(*chosen);
+    }
+#endif
     if (m_lastPage.isEmpty()) {
         // No page chosen yet: the dialog starts where the program stands.
         m_openDialog->setDirectory(QDir::currentPath());
@@ -201,7 +231,12 @@ std::optional<std::string> TMainForm::runOpenDialog() {
         return std::nullopt;
     m_lastPage = QFileInfo(chosen.first()).absoluteFilePath();
     m_lastFilter = m_openDialog->selectedNameFilter();
-    const std::string page = framework::hostBytesOfDialogPath(QDir::toNativeSeparators(m_lastPage));
+    return pageChosen(m_lastPage);
+}
+
+std::string TMainForm::pageChosen(const QString& path) {
+    // Shown and looked up in the host's own notation ("\" on Windows).
+    const std::string page = framework::hostBytesOfDialogPath(QDir::toNativeSeparators(path));
     try {
         // The page's folder becomes current, as a choice in the system dialog
         // leaves it; if that fails, opening the page reports the real problem.

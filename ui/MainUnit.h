@@ -22,6 +22,11 @@ class QFileDialog;
 class QLineEdit;
 class TAboutBox;
 class THelpForm;
+#ifdef Q_OS_WIN
+namespace framework {
+class SystemOpenDialog;
+}
+#endif
 
 class TMainForm : public QWidget, public analysis::PageWindow {
 public:
@@ -40,6 +45,16 @@ public:
     /// The open dialog, kept for the whole run so it remembers the last page
     /// and filter.
     [[nodiscard]] QFileDialog* OpenDialog() const { return m_openDialog; }
+
+#ifdef Q_OS_WIN
+    /// On Windows pages are chosen in the system's open dialog. Switched off,
+    /// OpenDialog() is used instead, so tests can drive it as a Qt widget.
+    void setSystemOpenDialog(bool on);
+    /// The system's open dialog, or null while it is switched off.
+    [[nodiscard]] const framework::SystemOpenDialog* systemOpenDialog() const {
+        return m_systemDialog.get();
+    }
+#endif
 
     std::int64_t TotalSize = 0;
     std::size_t NextRow = 0;
@@ -70,7 +85,9 @@ public:
     [[nodiscard]] int textWidth(std::string_view text) override;
 
     /// The designer-made controls, by their names (ui.StringGrid, ui.OpenButton, ...).
-    [[nodiscard]] const Ui::TMainForm& controls() const { return ui; }
+    [[nodiscard]] const Ui::TMainForm& controls() const {
+        return ui;
+    }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -81,11 +98,15 @@ private:
     void placeOpenDialog();
     [[nodiscard]] QLineEdit* openDialogNameField() const;
     [[nodiscard]] framework::AutoSizeLabel* captionLabel(analysis::Caption label) const;
+    [[nodiscard]] std::string pageChosen(const QString& path);
 
     Ui::TMainForm ui;
     std::unique_ptr<platform::FileSystem> m_fs;
     analysis::PageScan m_scan;
     QFileDialog* m_openDialog = nullptr;
+#ifdef Q_OS_WIN
+    std::unique_ptr<framework::SystemOpenDialog> m_systemDialog;
+#endif
     TAboutBox* m_aboutBox = nullptr;
     THelpForm* m_helpForm = nullptr;
     bool m_shownOnce = false;

@@ -22,6 +22,9 @@ struct LoadedFont {
 LoadedFont load() {
     const QString appDir = QCoreApplication::applicationDirPath();
     const QStringList candidates = {
+        // Built into the Windows program: the system's own "MS Sans Serif" is
+        // not always there (Wine lacks it) nor drawn with the measured widths.
+        QStringLiteral(":/fonts/"),
         appDir + QStringLiteral("/fonts/"),
         appDir + QStringLiteral("/../share/quendal/fonts/"),
         QStringLiteral("/usr/share/wine/fonts/"),

@@ -1,7 +1,7 @@
 #pragma once
 // The font every window uses: "MS Sans Serif", 11 px high on a 13 px line
-// (8 pt at 96 dpi), regular. Outside Windows it comes from a bitmap TrueType
-// file shipped beside the program.
+// (8 pt at 96 dpi), regular, from a bitmap TrueType file: shipped beside the
+// program, or built into it on Windows.
 
 #include <QFont>
 #include <QString>
@@ -9,7 +9,8 @@
 namespace framework {
 
 /// The window font. On first use it registers the font file, looked for in
-/// this order: <program folder>/fonts/, <program folder>/../share/quendal/fonts/,
+/// this order: the program's resources (:/fonts/, only the Windows program
+/// has it there), <program folder>/fonts/, <program folder>/../share/quendal/fonts/,
 /// /usr/share/wine/fonts/ (all as ms_sans_serif.ttf). Without a file it asks
 /// for the system's "MS Sans Serif" (present on Windows), which elsewhere
 /// falls back to the default sans font; a warning then goes to stderr.
