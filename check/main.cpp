@@ -106,7 +106,7 @@ int run(const Options& options) {
     std::vector<std::optional<std::string>> errors(options.pages.size());
     for (std::size_t i = 0; i < options.pages.size(); ++i) {
         try {
-            fullPaths[i] = fs->expandPath(options.pages[i]);
+            fullPaths[i] = fs->pagePath(options.pages[i]);
         } catch (const std::exception& e) {
             fullPaths[i] = options.pages[i];
             errors[i] = platform::errorBoxText(e.what());

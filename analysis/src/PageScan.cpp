@@ -1,5 +1,6 @@
 #include "analysis/PageScan.h"
 
+#include "analysis/Encoding.h"
 #include "analysis/Formatting.h"
 #include "analysis/ReferenceReader.h"
 #include "platform/FileSystem.h"
@@ -7,23 +8,12 @@
 namespace analysis {
 namespace {
 
-// Files dated outside what a DOS time stamp can hold count as missing.
-constexpr int kFirstYear = 1980;
-constexpr int kLastYear = 2107;
-
 // Column 0 minus this margin is the width a display path must stay below.
 constexpr int kColumnMargin = 18;
 constexpr int kWideColumn = 229;
 constexpr int kNarrowColumn = 213;
 // Up to this many rows (header included) the first column gets the wide setting.
 constexpr std::size_t kMaxRowsForWideColumn = 5;
-
-std::string rowKey(std::string_view displayPath, std::string_view sizeText) {
-    std::string key;
-    key.reserve(displayPath.size() + 1 + sizeText.size());
-    key.append(displayPath).append(1, '\0').append(sizeText);
-    return key;
-}
 
 bool startsWithCaseBlind(std::string_view text, std::string_view prefix) {
     if (text.size() < prefix.size())
@@ -94,7 +84,7 @@ void PageScan::OpenButtonClick() {
 
 void PageScan::analyse(const std::string& pagePath) {
     startTable();
-    AddFile(pagePath);
+    addPage(pagePath);
     m_window.setCaption(Caption::FileName, "Datei: " + pagePath);
     readReferences(pagePath);
     writeResults();
@@ -116,7 +106,7 @@ void PageScan::readReferences(const std::string& pagePath) {
     const auto page = m_fs.openForReading(pagePath);
     ReferenceReader references(*page);
     while (const auto reference = references.next()) {
-        if (reference->tooLong || addFile(lookupName(reference->asWritten)) == Added::Missing)
+        if (reference->tooLong || addReference(reference->asWritten) == Added::Missing)
             reportMissing(reference->line, reference->asWritten);
     }
 
@@ -149,35 +139,52 @@ void PageScan::AddFile(std::string_view reference) {
     (void)addFile(reference);
 }
 
+PageScan::Added PageScan::addReference(std::string_view asWritten) {
+    // Bytes that are not UTF-8 come from a Windows editor: "gr\xF6\xDFe.gif"
+    // means "größe.gif". A file whose own name holds such bytes is still found.
+    const std::string decoded = asUtf8(asWritten);
+    const Added added = addFile(lookupName(decoded));
+    if (added != Added::Missing || decoded == asWritten)
+        return added;
+    return addFile(lookupName(asWritten));
+}
+
+void PageScan::addPage(const std::string& pagePath) {
+    // The page is named as the host names it; the reference rules do not apply.
+    if (const auto entry = m_fs.findPage(pagePath); entry && !entry->isDirectory)
+        (void)list(pagePath, *entry);
+}
+
 PageScan::Added PageScan::addFile(std::string_view reference) {
     // Names end at a byte 0, as the system calls read them.
     reference = reference.substr(0, reference.find('\0'));
     if (reference.empty())
         return Added::Missing;
-
     const std::string path = m_fs.expandPath(reference);
     const auto entry = m_fs.findFirst(path);
-    if (!entry || entry->isDirectory || entry->lastWriteYear < kFirstYear ||
-        entry->lastWriteYear > kLastYear)
+    if (!entry || entry->isDirectory)
         return Added::Missing;
+    return list(path, *entry);
+}
 
+PageScan::Added PageScan::list(std::string_view path, const platform::FoundEntry& entry) {
     m_window.setRowCount(m_nextRow + 1);
-    std::string display =
-        shortenPath(path, m_window.firstColumnWidth() - kColumnMargin, m_fs.separator(),
-                    [this](std::string_view text) { return m_window.textWidth(text); });
-    std::string sizeText = FormatSize(entry->size);
-    std::string key = rowKey(display, sizeText);
+    // The same file on disk is one row, however the page spelled it.
+    std::string key = m_fs.pathKey(entry.path);
     const std::uint64_t hash = std::hash<std::string_view>{}(key);
     if (m_listedIndex.find(hash, [&](std::uint32_t row) { return m_listed[row] == key; }))
         return Added::Duplicate;
     m_listedIndex.insert(hash, static_cast<std::uint32_t>(m_listed.size()));
     m_listed.push_back(std::move(key));
 
+    const std::string display = shortenPath(
+        std::string(path), m_window.firstColumnWidth() - kColumnMargin, m_fs.separator(),
+        [this](std::string_view text) { return m_window.textWidth(text); });
     m_window.setCell(0, m_nextRow, display);
-    m_window.setCell(1, m_nextRow, sizeText);
-    m_totalSize += entry->size;
+    m_window.setCell(1, m_nextRow, FormatSize(entry.size));
+    m_totalSize += entry.size;
     if (m_rowListed)
-        m_rowListed({m_nextRow, path, entry->size});
+        m_rowListed({m_nextRow, entry.path, entry.size});
     ++m_nextRow;
     return Added::Listed;
 }

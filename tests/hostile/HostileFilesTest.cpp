@@ -107,17 +107,25 @@ public:
     void setCurrentDirectory(std::string_view dir) override { m_inner.setCurrentDirectory(dir); }
     std::string expandPath(std::string_view r) const override { return m_inner.expandPath(r); }
     std::optional<platform::FoundEntry> findFirst(std::string_view path) override {
-        auto found = m_inner.findFirst(path);
-        if (m_lookups++ == m_index && m_action)
-            m_action();
-        return found;
+        return afterward(m_inner.findFirst(path));
     }
+    std::string pagePath(std::string_view name) const override { return m_inner.pagePath(name); }
+    std::optional<platform::FoundEntry> findPage(std::string_view path) override {
+        return afterward(m_inner.findPage(path));
+    }
+    std::string pathKey(std::string_view path) const override { return m_inner.pathKey(path); }
     void forgetListings() override { m_inner.forgetListings(); }
     std::unique_ptr<platform::ByteReader> openForReading(std::string_view path) override {
         return m_inner.openForReading(path);
     }
 
 private:
+    std::optional<platform::FoundEntry> afterward(std::optional<platform::FoundEntry> found) {
+        if (m_lookups++ == m_index && m_action)
+            m_action();
+        return found;
+    }
+
     platform::FileSystem& m_inner;
     int m_lookups = 0;
     int m_index = -1;
@@ -516,7 +524,7 @@ TEST_F(HostileFiles, ReadErrorInTheMiddleOfThePage) {
     struct Case {
         const char* name;
         std::string body; // the error strikes right after these bytes
-        bool oldPage;     // dated before 1980, so the page itself is not listed
+        bool unlisted;    // the page itself fails its look-up, so nothing is listed
         std::vector<std::string> expected;
     };
     const Case cases[] = {
@@ -530,17 +538,19 @@ TEST_F(HostileFiles, ReadErrorInTheMiddleOfThePage) {
          {"seite.htm", "A.GIF", ""}},
         {"nothing listed", "<img src=\"fehlt.gif\">\r\n", true, {""}},
         {"at the first byte", "", false, {"seite.htm"}},
+        {"before the end of a line",
+         "<img src=\"a.gif\">\r\n<img src=\"b.gif\"> ",
+         false,
+         {"seite.htm", "A.GIF"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string page =
             m_dir.write("seite.htm", c.body + more + "<img src=\"b.gif\">").string();
-        if (c.oldPage) {
-            const timespec times[2] = {{157766400, 0}, {157766400, 0}}; // 1975
-            ASSERT_EQ(::utimensat(AT_FDCWD, page.c_str(), times, 0), 0);
-        }
         platform::FailingFileSystem failing(platform::makeHostFileSystem());
         failing.failReadsAfter(c.body.size(), 1117);
+        if (c.unlisted)
+            failing.failLookUps();
 
         EXPECT_EQ(analyseWith(failing, page), (Failure{1117, "E/A-Fehler 1117"}));
         std::vector<std::string> names;

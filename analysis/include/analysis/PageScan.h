@@ -13,7 +13,8 @@
 
 namespace platform {
 class FileSystem;
-}
+struct FoundEntry;
+} // namespace platform
 
 namespace analysis {
 
@@ -39,7 +40,8 @@ inline constexpr std::int64_t kSizeLimit = 35000;
 /// A file the scan has just listed in the table.
 struct ListedRow {
     std::size_t row;
-    std::string_view fullPath; ///< the expanded path the row's display path was made from
+    std::string_view
+        fullPath; ///< the file's path on disk as the look-up found it (FoundEntry::path)
     std::int64_t bytes;
 };
 
@@ -69,13 +71,16 @@ public:
     /// what was written before that stays, as the user then sees it.
     void OpenButtonClick();
 
-    /// Analyses the page at path without asking the dialog (the page's
-    /// folder must already be current). Same results and errors as above.
+    /// Analyses the page at pagePath (a full path as FileSystem::pagePath
+    /// gives it) without asking the dialog; the page's folder must already be
+    /// current. The page itself is looked up with FileSystem::findPage, not by
+    /// the rules for references. Same results and errors as above.
     void analyse(const std::string& pagePath);
 
     /// Adds one file to the table: expands reference against the current
-    /// directory, skips it silently unless it names an existing file, shortens
-    /// the path to the first column, drops duplicates, appends the row and
+    /// directory, skips it silently unless it names an existing file (whatever
+    /// its date), shortens the path to the first column, drops the same file
+    /// on disk listed before (however it was spelled), appends the row and
     /// adds the size to the total.
     void AddFile(std::string_view reference);
 
@@ -97,6 +102,9 @@ public:
 private:
     enum class Added { Listed, Duplicate, Missing };
     Added addFile(std::string_view reference);
+    Added addReference(std::string_view asWritten);
+    void addPage(const std::string& pagePath);
+    Added list(std::string_view path, const platform::FoundEntry& entry);
     void reportMissing(std::uint64_t line, std::string_view asWritten);
     void startTable();
     void readReferences(const std::string& pagePath);
@@ -106,7 +114,7 @@ private:
     platform::FileSystem& m_fs;
     std::int64_t& m_totalSize;
     std::size_t& m_nextRow;
-    // Mirrors the listed rows (display path + '\0' + size text), so the
+    // The pathKey() of each listed file's path on disk, so that the
     // duplicate test does not walk the table for every file.
     std::vector<std::string> m_listed;
     platform::HashIndex m_listedIndex;
