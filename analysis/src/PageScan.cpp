@@ -5,8 +5,12 @@
 #include "analysis/ReferenceReader.h"
 #include "platform/FileSystem.h"
 
+#include <limits>
+
 namespace analysis {
 namespace {
+
+constexpr std::int64_t kMaxTotal = std::numeric_limits<std::int64_t>::max();
 
 // Column 0 minus this margin is the width a display path must stay below.
 constexpr int kColumnMargin = 18;
@@ -70,7 +74,8 @@ std::string shortenPath(std::string path, int limit, char separator,
 }
 
 double downloadSeconds(std::int64_t totalSize, const Rate& rate) {
-    return static_cast<double>(totalSize * 8) / static_cast<double>(rate.bitsPerSecond);
+    // × 8 in double is exact and cannot overflow as the integer product can.
+    return static_cast<double>(totalSize) * 8.0 / static_cast<double>(rate.bitsPerSecond);
 }
 
 PageScan::PageScan(PageWindow& window, platform::FileSystem& fs, std::int64_t& totalSize,
@@ -92,6 +97,7 @@ void PageScan::analyse(const std::string& pagePath) {
 
 void PageScan::startTable() {
     m_totalSize = 0;
+    m_totalSaturated = false;
     m_nextRow = 1;
     for (std::size_t row = 1; row < m_window.rowCount(); ++row)
         m_window.clearRow(row);
@@ -117,12 +123,14 @@ void PageScan::readReferences(const std::string& pagePath) {
 }
 
 void PageScan::writeResults() {
-    m_window.setCaption(Caption::Size, "Gesamtgröße: " + FormatSize(m_totalSize));
+    // A total past the largest count says that it is only a lower bound.
+    const std::string atLeast = m_totalSaturated ? "mehr als " : "";
+    m_window.setCaption(Caption::Size, "Gesamtgröße: " + atLeast + FormatSize(m_totalSize));
     m_window.setVerdictVisible(Verdict::Hinweis, m_totalSize >= kSizeLimit);
     m_window.setVerdictVisible(Verdict::OK, m_totalSize < kSizeLimit);
 
     for (const Rate& rate : kRates) {
-        m_window.setCaption(rate.label, std::string(rate.prefix) +
+        m_window.setCaption(rate.label, std::string(rate.prefix) + atLeast +
                                             FormatSeconds(downloadSeconds(m_totalSize, rate)) +
                                             " sec");
     }
@@ -182,7 +190,12 @@ PageScan::Added PageScan::list(std::string_view path, const platform::FoundEntry
         [this](std::string_view text) { return m_window.textWidth(text); });
     m_window.setCell(0, m_nextRow, display);
     m_window.setCell(1, m_nextRow, FormatSize(entry.size));
-    m_totalSize += entry.size;
+    if (entry.size > kMaxTotal - m_totalSize) {
+        m_totalSize = kMaxTotal;
+        m_totalSaturated = true;
+    } else {
+        m_totalSize += entry.size;
+    }
     if (m_rowListed)
         m_rowListed({m_nextRow, entry.path, entry.size});
     ++m_nextRow;

@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <future>
 #include <optional>
 #include <random>
@@ -405,6 +406,50 @@ TEST_F(HostileFiles, FiveGigabyteFileIsCountedInFull) {
     // 42,949,673,128 bits: 2,982,616.2 seconds at 14.4 kbit/s, 335,544.3 at 128 kbit/s.
     EXPECT_EQ(m_window.caption(Caption::Rate14), "14,4K: 2982616.2 sec");
     EXPECT_EQ(m_window.caption(Caption::Rate128), " 128K: 335544.3 sec");
+}
+
+// Sparse files that add up to more than a 64-bit count: the total stops at
+// the largest count and says so, and the verdict stays red. tmpfs holds
+// files of 2^63 - 1 bytes; most disks do not.
+TEST_F(HostileFiles, TotalsPastTheLargestCountNeverWrap) {
+    std::error_code error;
+    const fs::path shm = "/dev/shm";
+    if (!fs::is_directory(shm, error))
+        GTEST_SKIP() << "no /dev/shm";
+    const fs::path dir = shm / ("quendal-test-" + std::to_string(::getpid()));
+    fs::create_directory(dir, error);
+    struct Remove {
+        fs::path path;
+        ~Remove() {
+            std::error_code ignored;
+            fs::remove_all(path, ignored);
+        }
+    } remove{dir};
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    const std::string page = "<img src=\"riesig.bin\">\n<img src=\"alias.bin\">\n";
+    std::ofstream(dir / "seite.htm", std::ios::binary) << page;
+    std::ofstream(dir / "riesig.bin").close();
+    if (::truncate((dir / "riesig.bin").c_str(), kMax - static_cast<std::int64_t>(page.size())) != 0)
+        GTEST_SKIP() << "no sparse file of 2^63 bytes here";
+    m_fs->setCurrentDirectory(dir.string());
+
+    // Exactly the largest count is still exact.
+    std::ofstream(dir / "seite.htm", std::ios::binary) << page.substr(0, page.find('\n') + 1)
+                                                       << std::string(page.size() - page.find('\n') - 1, ' ');
+    EXPECT_EQ(analyse((dir / "seite.htm").string()), std::nullopt);
+    EXPECT_EQ(m_total, kMax);
+    EXPECT_EQ(m_window.caption(Caption::Size), "Gesamtgröße: 7 EB");
+
+    // The same file once more under another name passes it.
+    std::ofstream(dir / "seite.htm", std::ios::binary) << page;
+    fs::create_symlink("riesig.bin", dir / "alias.bin");
+    EXPECT_EQ(analyse((dir / "seite.htm").string()), std::nullopt);
+    EXPECT_EQ(m_window.rowCount(), 4u);
+    EXPECT_EQ(m_total, kMax);
+    EXPECT_EQ(m_window.caption(Caption::Size), "Gesamtgröße: mehr als 7 EB");
+    EXPECT_TRUE(m_window.verdictVisible(Verdict::Hinweis));
+    EXPECT_FALSE(m_window.verdictVisible(Verdict::OK));
+    EXPECT_EQ(m_window.caption(Caption::Rate14), "14,4K: mehr als 5124095576030431.0 sec");
 }
 
 TEST_F(HostileFiles, SeventyThousandReferencesLoseNoRow) {

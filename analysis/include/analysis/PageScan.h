@@ -33,8 +33,8 @@ inline constexpr Rate kRates[] = {
 /// Totals from this many bytes on get the red warning.
 inline constexpr std::int64_t kSizeLimit = 35000;
 
-/// Seconds to download totalSize bytes at rate: the exact bit count divided
-/// by the exact rate in floating point.
+/// Seconds to download totalSize bytes at rate: the bit count divided by the
+/// rate in floating point (exact bit count up to 2^50 bytes, never overflowing).
 [[nodiscard]] double downloadSeconds(std::int64_t totalSize, const Rate& rate);
 
 /// A file the scan has just listed in the table.
@@ -84,6 +84,11 @@ public:
     /// adds the size to the total.
     void AddFile(std::string_view reference);
 
+    /// True when the sizes of the last analysis added up to more than the
+    /// largest count: the total then stays at INT64_MAX, and the size and
+    /// time texts say "mehr als" (more than). It never wraps.
+    [[nodiscard]] bool totalSaturated() const noexcept { return m_totalSaturated; }
+
     /// Calls listener after each row AddFile appends (not for duplicates or
     /// skipped references), for callers that need more than the table shows.
     void onRowListed(std::function<void(const ListedRow&)> listener) {
@@ -114,6 +119,7 @@ private:
     platform::FileSystem& m_fs;
     std::int64_t& m_totalSize;
     std::size_t& m_nextRow;
+    bool m_totalSaturated = false;
     // The pathKey() of each listed file's path on disk, so that the
     // duplicate test does not walk the table for every file.
     std::vector<std::string> m_listed;
