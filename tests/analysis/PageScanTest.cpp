@@ -235,19 +235,22 @@ TEST_F(PageScanTest, FilesCountWhateverTheirDate) {
 
 TEST_F(PageScanTest, ReferencesThatAreNotUtf8AreReadAsWindows1252) {
     // "größe.gif" as a Windows editor saves it, for a file named in UTF-8.
-    writeSized("gr\xc3\xb6\xc3\x9f"
-               "e.gif",
-               11);
-    // A name that is itself not UTF-8 is still found by its own bytes.
-    writeSized("alt\xe4.gif", 22);
+    site.write(std::filesystem::path(u8"gr\u00f6\u00dfe.gif"), std::string(11, 'x'));
     const std::string page = write("index.html", "src=\"GR\xd6\xdf"
                                                  "E.GIF\"\r\nsrc=\"alt\xe4.gif\"\r\n");
+#ifndef _WIN32
+    // A name that is itself not UTF-8 is still found by its own bytes.
+    writeSized("alt\xe4.gif", 22);
+#endif
     analyse(page);
-    EXPECT_EQ(rows(), (Rows{{display(page), analysis::FormatSize(std::filesystem::file_size(page))},
-                            {display(inSite("GR\xc3\x96\xc3\x9f"
-                                            "E.GIF")),
-                             "11 Byte"},
-                            {display(inSite("ALT\xe4.GIF")), "22 Byte"}}));
+    Rows expected{{display(page), analysis::FormatSize(std::filesystem::file_size(page))},
+                  {display(inSite("GR\xc3\x96\xc3\x9f"
+                                  "E.GIF")),
+                   "11 Byte"}};
+#ifndef _WIN32
+    expected.emplace_back(display(inSite("ALT\xe4.GIF")), "22 Byte");
+#endif
+    EXPECT_EQ(rows(), expected);
 }
 
 #ifndef _WIN32
