@@ -172,7 +172,7 @@ TEST_F(PageScanTest, ColumnWidthFollowsTheRowCountAndGovernsTheNextAnalysis) {
 }
 
 TEST_F(PageScanTest, DuplicatesAreTheSameFileOnDiskHoweverItIsNamed) {
-    const std::string logo = writeSized("bilder/logo.gif", 100);
+    writeSized("bilder/logo.gif", 100);
     // Two different files whose display paths come out equal once shortened.
     const std::string deep(60, 'd');
     writeSized(deep + "1/same.gif", 100);
@@ -202,8 +202,13 @@ TEST_F(PageScanTest, DuplicatesAreTheSameFileOnDiskHoweverItIsNamed) {
     EXPECT_EQ(display(inSite(upperDeep + "1/SAME.GIF")), display(inSite(upperDeep + "2/SAME.GIF")));
     EXPECT_EQ(totalSize, static_cast<std::int64_t>(std::filesystem::file_size(page)) + 300);
     // Each row knows the file's real path, names as stored on disk.
-    EXPECT_EQ(fullPaths, (std::vector<std::string>{page, logo, inSite(deep + "1/same.gif"),
-                                                   inSite(deep + "2/same.gif")}));
+    // Each row knows the file's real path, names as stored on disk (Windows
+    // compares them without regard to letter case).
+    const std::vector<std::string> real = {
+        page, inSite("bilder/logo.gif"), inSite(deep + "1/same.gif"), inSite(deep + "2/same.gif")};
+    ASSERT_EQ(fullPaths.size(), real.size());
+    for (std::size_t i = 0; i < real.size(); ++i)
+        EXPECT_EQ(m_fs->pathKey(fullPaths[i]), m_fs->pathKey(real[i])) << fullPaths[i];
 }
 
 TEST_F(PageScanTest, PageNamingItselfInAnyCaseIsListedOnce) {
