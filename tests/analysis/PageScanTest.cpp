@@ -201,7 +201,6 @@ TEST_F(PageScanTest, DuplicatesAreTheSameFileOnDiskHoweverItIsNamed) {
                             {display(inSite(upperDeep + "2/SAME.GIF")), "100 Byte"}}));
     EXPECT_EQ(display(inSite(upperDeep + "1/SAME.GIF")), display(inSite(upperDeep + "2/SAME.GIF")));
     EXPECT_EQ(totalSize, static_cast<std::int64_t>(std::filesystem::file_size(page)) + 300);
-    // Each row knows the file's real path, names as stored on disk.
     // Each row knows the file's real path, names as stored on disk (Windows
     // compares them without regard to letter case).
     const std::vector<std::string> real = {
