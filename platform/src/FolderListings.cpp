@@ -16,10 +16,18 @@ namespace platform {
 namespace {
 
 // A folder whose entries changed this close to the moment it was read may
-// have changed again within the same tick of its time stamp (file systems
-// keep them as coarsely as 2 s), so its listing is not trusted across
-// analyses until it is read again later.
-constexpr std::int64_t kRacyMarginNs = 2'000'000'000;
+// have changed again within the same tick of its time stamp, which would not
+// show in the stamp; its listing is not trusted across analyses until it is
+// read again later. Local file systems stamp with the kernel's coarse clock
+// (a few milliseconds behind); a stamp of whole seconds comes from one that
+// keeps seconds or, like FAT, two.
+constexpr std::int64_t kFineRacyMarginNs = 50'000'000;
+constexpr std::int64_t kCoarseRacyMarginNs = 2'000'000'000;
+
+bool changedTooRecently(std::int64_t modifiedNs, std::int64_t readAtNs) {
+    const bool wholeSeconds = modifiedNs % 1'000'000'000 == 0;
+    return modifiedNs >= readAtNs - (wholeSeconds ? kCoarseRacyMarginNs : kFineRacyMarginNs);
+}
 
 // Leaves plenty of descriptors for the rest of the process.
 constexpr int kMaxOpenFolders = 256;
@@ -223,7 +231,7 @@ FolderListings::Listing* FolderListings::listing(const std::string& path,
         return nullptr;
     ++m_folderReads;
     list->stamp = infoOf(st).stamp;
-    list->racy = list->stamp.modifiedNs >= nanoseconds(readAt) - kRacyMarginNs;
+    list->racy = changedTooRecently(list->stamp.modifiedNs, nanoseconds(readAt));
 
     const std::size_t room = m_memoryBound - std::min(m_memoryBound, m_keptBytes);
     std::size_t bytes = sizeof(Listing);
