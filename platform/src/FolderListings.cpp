@@ -178,6 +178,7 @@ void FolderListings::startAnalysis() {
     ++m_generation;
     m_lastFolder.reset();
     m_resolved.clear();
+    m_tooLarge.clear();
     m_keptBytes -= m_resolvedBytes;
     m_resolvedBytes = 0;
 }
@@ -211,6 +212,8 @@ FolderListings::Listing* FolderListings::listing(const std::string& path,
         m_byIdentity.erase(found);
     }
 
+    if (m_tooLarge.contains(key))
+        return nullptr;
     const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return nullptr;
@@ -242,8 +245,10 @@ FolderListings::Listing* FolderListings::listing(const std::string& path,
         item.folded = foldCase(item.name);
         // Counts the vector's slack and the index slots as well.
         bytes += 2 * sizeof(Listing::Entry) + 64 + heapBytes(item.name) + heapBytes(item.folded);
-        if (bytes > room)
-            return nullptr; // searched as it streams past instead
+        if (bytes > room) {
+            m_tooLarge.insert(key); // searched as it streams past instead
+            return nullptr;
+        }
         list->entries.push_back(std::move(item));
         errno = 0;
     }
