@@ -273,8 +273,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkPosixExpand(reference, cwd);
     checkWindowsExpand(reference, in);
     checkMatching(reference.substr(0, 256), pattern);
-    // Only paths that were found get shortened, and a look-up finds none
-    // beyond 259 characters; the cut keeps the quadratic check quick.
+    // Only paths that were found get shortened, and the host limits those;
+    // the cut keeps the quadratic check quick.
     const std::string shortPath = reference.substr(0, 1024);
     checkShorten(shortPath, limit, separator);
     checkShorten(platform::posixpath::expand(shortPath, cwd), limit, '/');

@@ -16,10 +16,18 @@ namespace platform {
 namespace {
 
 // A folder whose entries changed this close to the moment it was read may
-// have changed again within the same tick of its time stamp (file systems
-// keep them as coarsely as 2 s), so its listing is not trusted across
-// analyses until it is read again later.
-constexpr std::int64_t kRacyMarginNs = 2'000'000'000;
+// have changed again within the same tick of its time stamp, which would not
+// show in the stamp; its listing is not trusted across analyses until it is
+// read again later. Local file systems stamp with the kernel's coarse clock
+// (a few milliseconds behind); a stamp of whole seconds comes from one that
+// keeps seconds or, like FAT, two.
+constexpr std::int64_t kFineRacyMarginNs = 50'000'000;
+constexpr std::int64_t kCoarseRacyMarginNs = 2'000'000'000;
+
+bool changedTooRecently(std::int64_t modifiedNs, std::int64_t readAtNs) {
+    const bool wholeSeconds = modifiedNs % 1'000'000'000 == 0;
+    return modifiedNs >= readAtNs - (wholeSeconds ? kCoarseRacyMarginNs : kFineRacyMarginNs);
+}
 
 // Leaves plenty of descriptors for the rest of the process.
 constexpr int kMaxOpenFolders = 256;
@@ -170,6 +178,7 @@ void FolderListings::startAnalysis() {
     ++m_generation;
     m_lastFolder.reset();
     m_resolved.clear();
+    m_tooLarge.clear();
     m_keptBytes -= m_resolvedBytes;
     m_resolvedBytes = 0;
 }
@@ -203,6 +212,8 @@ FolderListings::Listing* FolderListings::listing(const std::string& path,
         m_byIdentity.erase(found);
     }
 
+    if (m_tooLarge.contains(key))
+        return nullptr;
     const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return nullptr;
@@ -223,7 +234,7 @@ FolderListings::Listing* FolderListings::listing(const std::string& path,
         return nullptr;
     ++m_folderReads;
     list->stamp = infoOf(st).stamp;
-    list->racy = list->stamp.modifiedNs >= nanoseconds(readAt) - kRacyMarginNs;
+    list->racy = changedTooRecently(list->stamp.modifiedNs, nanoseconds(readAt));
 
     const std::size_t room = m_memoryBound - std::min(m_memoryBound, m_keptBytes);
     std::size_t bytes = sizeof(Listing);
@@ -234,8 +245,10 @@ FolderListings::Listing* FolderListings::listing(const std::string& path,
         item.folded = foldCase(item.name);
         // Counts the vector's slack and the index slots as well.
         bytes += 2 * sizeof(Listing::Entry) + 64 + heapBytes(item.name) + heapBytes(item.folded);
-        if (bytes > room)
-            return nullptr; // searched as it streams past instead
+        if (bytes > room) {
+            m_tooLarge.insert(key); // searched as it streams past instead
+            return nullptr;
+        }
         list->entries.push_back(std::move(item));
         errno = 0;
     }

@@ -160,6 +160,33 @@ TEST_F(FolderListingsTest, AnUnchangedFolderIsNotReadAgainButItsFilesAre) {
     EXPECT_GT(listings.folderReads(), reads);
 }
 
+// A change in the same tick of the folder's time stamp as the one before
+// would not show, so a listing read shortly after a change is read again.
+TEST_F(FolderListingsTest, AFolderChangedJustBeforeItWasReadIsReadAgain) {
+    makeSite(5);
+    const std::time_t now = std::time(nullptr);
+    struct Case {
+        timespec modified;
+        bool readAgain;
+    };
+    const Case cases[] = {
+        {{now - 3600, 0}, false}, // long ago
+        {{now, 0}, true},         // whole seconds: a coarse stamp, this second
+        {{now - 1, 500}, false},  // a fine stamp, a second before
+        {{now + 10, 500}, true},  // a clock ahead of ours
+    };
+    for (const Case& c : cases) {
+        const timespec times[2] = {c.modified, c.modified};
+        ASSERT_EQ(::utimensat(AT_FDCWD, at("site").c_str(), times, 0), 0);
+        platform::FolderListings listings;
+        ASSERT_TRUE(find(listings, at("site"), "F001.GIF"));
+        const std::size_t reads = listings.folderReads();
+        listings.startAnalysis();
+        ASSERT_TRUE(find(listings, at("site"), "F001.GIF"));
+        EXPECT_EQ(listings.folderReads() > reads, c.readAgain) << c.modified.tv_sec - now;
+    }
+}
+
 TEST_F(FolderListingsTest, AFolderReplacedUnderItsNameIsReadAfresh) {
     makeSite(5);
     platform::FolderListings listings;

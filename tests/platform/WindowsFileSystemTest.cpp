@@ -183,14 +183,16 @@ TEST_F(WindowsFileSystemTest, ReportsLastWriteYearInLocalTime) {
     }
 }
 
-TEST_F(WindowsFileSystemTest, FullPathsOfMoreThan259CharactersAreNotFound) {
+TEST_F(WindowsFileSystemTest, FullPathsOfMoreThan259CharactersAreFoundAndOpened) {
     std::string folder = root();
     while (folder.size() < 200)
         folder += "\\" + std::string(std::min<std::size_t>(40, 200 - folder.size()), 'd');
     dir.mkdir(platform::toWide(folder.substr(root().size() + 1)));
     const std::string at259 = folder + "\\" + std::string(259 - folder.size() - 1, 'f');
+    const std::string at400 = folder + "\\" + std::string(150, 'g') + "\\" + std::string(50, 'h');
     ASSERT_EQ(at259.size(), 259u);
-    for (const std::string& path : {at259, at259 + "g"}) {
+    ASSERT_TRUE(::CreateDirectoryW(platform::toWide("\\\\?\\" + at400.substr(0, at400.rfind('\\'))).c_str(), nullptr));
+    for (const std::string& path : {at259, at259 + "g", at400}) {
         // "\\?\" lets the test make a file that the plain API could not name
         HANDLE file = ::CreateFileW(platform::toWide("\\\\?\\" + path).c_str(), GENERIC_WRITE, 0, nullptr,
                                     CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -198,7 +200,11 @@ TEST_F(WindowsFileSystemTest, FullPathsOfMoreThan259CharactersAreNotFound) {
         ::CloseHandle(file);
     }
     EXPECT_TRUE(fs.findFirst(at259));
-    EXPECT_FALSE(fs.findFirst(at259 + "g"));
+    EXPECT_TRUE(fs.findFirst(at259 + "g"));
+    EXPECT_TRUE(fs.findFirst(at400));
+    EXPECT_TRUE(fs.findFirst(folder + "\\" + std::string(150, 'G') + "\\H*"));
+    EXPECT_NO_THROW((void)fs.openForReading(at400));
+    EXPECT_FALSE(fs.findFirst(folder + "\\" + std::string(40000, 'x')));
 }
 
 TEST_F(WindowsFileSystemTest, ReadsEveryByte) {

@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -126,6 +127,9 @@ private:
     // that each reference does not walk its whole path again.
     std::unordered_map<std::string, std::optional<std::pair<std::string, FolderStamp>>> m_resolved;
     std::size_t m_resolvedBytes = 0;
+    // Folders found too big to keep in this analysis, so they are not read
+    // to the bound again before each search.
+    std::unordered_set<std::pair<std::uint64_t, std::uint64_t>, IdentityHash> m_tooLarge;
     int m_openFolders = 0;
     std::size_t m_folderReads = 0;
     std::size_t m_patternScans = 0;

@@ -2,7 +2,9 @@
 // A compact hash index from 64-bit hashes to positions in a caller's array.
 // It keeps only (hash, position) pairs in one open-addressed table, so a
 // look-up among 100,000 names costs about one cache miss plus the final
-// comparison, where a node-based map chases several pointers.
+// comparison, where a node-based map chases several pointers. Hashes of
+// names that pages or folders choose must come from keyedHash (KeyedHash.h):
+// chosen names could otherwise all land in one run of slots.
 
 #include <cstdint>
 #include <optional>

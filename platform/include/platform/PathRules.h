@@ -9,17 +9,17 @@
 
 namespace platform {
 
-/// The longest full path, in characters, that a look-up accepts. A longer
-/// path is still produced by the expand functions (so what it would have
-/// been stays visible) but names no file: findFirst never finds it.
+/// Windows' classic limit of a full path, in characters (MAX_PATH without its
+/// closing 0). The expand functions never cut to it, and the look-ups take
+/// longer paths up to the host's own limit (FileSystem::findFirst).
 inline constexpr std::size_t maxPathLength = 259;
 
 /// The number of characters (Unicode code points; each byte of invalid UTF-8
 /// counts as one) in a UTF-8 text.
 [[nodiscard]] std::size_t characterCount(std::string_view text) noexcept;
 
-/// True when a full path is short enough to name a file (at most
-/// maxPathLength characters) and holds no byte 0.
+/// True when a full path fits the classic limit (at most maxPathLength
+/// characters) and holds no byte 0.
 [[nodiscard]] bool withinPathLimit(std::string_view fullPath) noexcept;
 
 /// Case folding for look-ups: "A"–"Z" become "a"–"z", and the upper-case
