@@ -130,12 +130,10 @@ TEST_F(SiteCheckTest, FolderListsEveryPageBelowItOnceInByteOrder) {
 }
 
 TEST_F(SiteCheckTest, UnreadableFolderIsAnErrorAndTheRestStillRuns) {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root reads every folder";
     page("site/index.html");
     page("site/geheim/seite.html");
     fs::permissions(m_dir.path() / "site/geheim", fs::perms::none);
-    const ProcessResult run = runCheck({"site"}, m_dir.path());
+    const ProcessResult run = runCheck({"site"}, m_dir.path(), {}, std::nullopt, true);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, "site/geheim: Dateizugriff verweigert.\n");
     EXPECT_EQ(pagesOf(run.out),
