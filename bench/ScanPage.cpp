@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
     }
     try {
         const auto fs = platform::makeHostFileSystem();
-        const std::string page = fs->expandPath(argv[1]);
+        const std::string page = fs->pagePath(argv[1]);
         const std::size_t slash = page.rfind(fs->separator());
         fs->setCurrentDirectory(page.substr(0, slash == 0 ? 1 : slash));
 

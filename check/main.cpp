@@ -396,7 +396,7 @@ private:
         for (std::string& name : names) {
             Page page{std::move(name), {}, {}};
             try {
-                page.fullPath = fs.expandPath(page.name);
+                page.fullPath = fs.pagePath(page.name);
             } catch (const std::exception& e) {
                 page.fullPath = page.name;
                 page.error = platform::errorBoxText(e.what());

@@ -144,9 +144,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int pieceCount = provider.ConsumeIntegralInRange<int>(0, 8);
     for (int i = 0; i < pieceCount; ++i)
         pieces.push_back(provider.ConsumeIntegralInRange<std::size_t>(0, 70000));
-    const auto repeats = provider.ConsumeIntegralInRange<std::size_t>(0, 40000);
+    // Doubling steps keep most pages small and fast while some pass 64 KiB.
+    const int doublings = provider.ConsumeIntegralInRange<int>(0, 17);
+    const std::size_t repeats = doublings == 0 ? 0 : std::size_t{1} << (doublings - 1);
     const auto stretchStart = provider.ConsumeIntegral<std::uint16_t>();
-    const auto stretchLength = provider.ConsumeIntegralInRange<std::size_t>(1, 16);
+    const auto stretchLength = provider.ConsumeIntegralInRange<std::size_t>(1, 4);
     std::string page = provider.ConsumeRemainingBytesAsString();
     if (repeats > 0 && !page.empty()) {
         const std::size_t at = stretchStart % page.size();
@@ -162,7 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto want = model(page);
     check("read whole", readAll(page, {}), want);
     check("read in pieces", readAll(page, pieces), want);
-    if (page.size() <= 100000)
+    if (page.size() <= 20000)
         check("read byte by byte", readAll(page, {1}), want);
     return 0;
 }

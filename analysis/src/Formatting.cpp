@@ -30,11 +30,14 @@ std::string FormatSeconds(double seconds) {
     // An exact tie at the second decimal needs a magnitude with at most two
     // binary fraction digits, i.e. 4 × magnitude is an odd integer. Everything
     // else rounds to nearest from the exact binary value, which to_chars does.
+    // Doubles hold quarters only below 2^51, so 4 × magnitude stays below 2^53.
     const double quarters = magnitude * 4.0;
-    if (quarters < 0x1p50 && quarters == std::floor(quarters) &&
+    if (quarters < 0x1p53 && quarters == std::floor(quarters) &&
         std::fmod(quarters, 2.0) == 1.0) {
-        // magnitude × 10 is exact here and ends in .5: round it away from zero.
-        const auto tenths = static_cast<std::int64_t>(magnitude * 10.0 + 0.5);
+        // magnitude × 10 = 5q / 2 ends in .5; in integers, since the double
+        // product rounds from 2^52 on. Away from zero: (5q + 1) / 2.
+        const auto q = static_cast<std::uint64_t>(quarters);
+        const std::uint64_t tenths = (5 * q + 1) / 2;
         const std::string digits = std::to_string(tenths / 10) + '.' + char('0' + tenths % 10);
         return negative ? '-' + digits : digits;
     }

@@ -1,15 +1,16 @@
 #include "analysis/PageScan.h"
 
+#include "analysis/Encoding.h"
 #include "analysis/Formatting.h"
 #include "analysis/ReferenceReader.h"
 #include "platform/FileSystem.h"
 
+#include <limits>
+
 namespace analysis {
 namespace {
 
-// Files dated outside what a DOS time stamp can hold count as missing.
-constexpr int kFirstYear = 1980;
-constexpr int kLastYear = 2107;
+constexpr std::int64_t kMaxTotal = std::numeric_limits<std::int64_t>::max();
 
 // Column 0 minus this margin is the width a display path must stay below.
 constexpr int kColumnMargin = 18;
@@ -17,13 +18,6 @@ constexpr int kWideColumn = 229;
 constexpr int kNarrowColumn = 213;
 // Up to this many rows (header included) the first column gets the wide setting.
 constexpr std::size_t kMaxRowsForWideColumn = 5;
-
-std::string rowKey(std::string_view displayPath, std::string_view sizeText) {
-    std::string key;
-    key.reserve(displayPath.size() + 1 + sizeText.size());
-    key.append(displayPath).append(1, '\0').append(sizeText);
-    return key;
-}
 
 bool startsWithCaseBlind(std::string_view text, std::string_view prefix) {
     if (text.size() < prefix.size())
@@ -80,7 +74,8 @@ std::string shortenPath(std::string path, int limit, char separator,
 }
 
 double downloadSeconds(std::int64_t totalSize, const Rate& rate) {
-    return static_cast<double>(totalSize * 8) / static_cast<double>(rate.bitsPerSecond);
+    // × 8 in double is exact and cannot overflow as the integer product can.
+    return static_cast<double>(totalSize) * 8.0 / static_cast<double>(rate.bitsPerSecond);
 }
 
 PageScan::PageScan(PageWindow& window, platform::FileSystem& fs, std::int64_t& totalSize,
@@ -94,7 +89,7 @@ void PageScan::OpenButtonClick() {
 
 void PageScan::analyse(const std::string& pagePath) {
     startTable();
-    AddFile(pagePath);
+    addPage(pagePath);
     m_window.setCaption(Caption::FileName, "Datei: " + pagePath);
     readReferences(pagePath);
     writeResults();
@@ -102,6 +97,7 @@ void PageScan::analyse(const std::string& pagePath) {
 
 void PageScan::startTable() {
     m_totalSize = 0;
+    m_totalSaturated = false;
     m_nextRow = 1;
     for (std::size_t row = 1; row < m_window.rowCount(); ++row)
         m_window.clearRow(row);
@@ -114,9 +110,11 @@ void PageScan::startTable() {
 void PageScan::readReferences(const std::string& pagePath) {
     // The reader closes the page when it goes out of scope, also on a read error.
     const auto page = m_fs.openForReading(pagePath);
-    ReferenceReader references(*page);
+    // Only a listener for missing references needs line numbers.
+    ReferenceReader references(*page, m_referenceMissing ? ReferenceReader::LineNumbers::Counted
+                                                         : ReferenceReader::LineNumbers::NotCounted);
     while (const auto reference = references.next()) {
-        if (reference->tooLong || addFile(lookupName(reference->asWritten)) == Added::Missing)
+        if (reference->tooLong || addReference(reference->asWritten) == Added::Missing)
             reportMissing(reference->line, reference->asWritten);
     }
 
@@ -127,12 +125,14 @@ void PageScan::readReferences(const std::string& pagePath) {
 }
 
 void PageScan::writeResults() {
-    m_window.setCaption(Caption::Size, "Gesamtgröße: " + FormatSize(m_totalSize));
+    // A total past the largest count says that it is only a lower bound.
+    const std::string atLeast = m_totalSaturated ? "mehr als " : "";
+    m_window.setCaption(Caption::Size, "Gesamtgröße: " + atLeast + FormatSize(m_totalSize));
     m_window.setVerdictVisible(Verdict::Hinweis, m_totalSize >= kSizeLimit);
     m_window.setVerdictVisible(Verdict::OK, m_totalSize < kSizeLimit);
 
     for (const Rate& rate : kRates) {
-        m_window.setCaption(rate.label, std::string(rate.prefix) +
+        m_window.setCaption(rate.label, std::string(rate.prefix) + atLeast +
                                             FormatSeconds(downloadSeconds(m_totalSize, rate)) +
                                             " sec");
     }
@@ -149,35 +149,57 @@ void PageScan::AddFile(std::string_view reference) {
     (void)addFile(reference);
 }
 
+PageScan::Added PageScan::addReference(std::string_view asWritten) {
+    // Bytes that are not UTF-8 come from a Windows editor: "gr\xF6\xDFe.gif"
+    // means "größe.gif". A file whose own name holds such bytes is still found.
+    const std::string decoded = asUtf8(asWritten);
+    const Added added = addFile(lookupName(decoded));
+    if (added != Added::Missing || decoded == asWritten)
+        return added;
+    return addFile(lookupName(asWritten));
+}
+
+void PageScan::addPage(const std::string& pagePath) {
+    // The page is named as the host names it; the reference rules do not apply.
+    if (const auto entry = m_fs.findPage(pagePath); entry && !entry->isDirectory)
+        (void)list(pagePath, *entry);
+}
+
 PageScan::Added PageScan::addFile(std::string_view reference) {
     // Names end at a byte 0, as the system calls read them.
     reference = reference.substr(0, reference.find('\0'));
     if (reference.empty())
         return Added::Missing;
-
     const std::string path = m_fs.expandPath(reference);
     const auto entry = m_fs.findFirst(path);
-    if (!entry || entry->isDirectory || entry->lastWriteYear < kFirstYear ||
-        entry->lastWriteYear > kLastYear)
+    if (!entry || entry->isDirectory)
         return Added::Missing;
+    return list(path, *entry);
+}
 
+PageScan::Added PageScan::list(std::string_view path, const platform::FoundEntry& entry) {
     m_window.setRowCount(m_nextRow + 1);
-    std::string display =
-        shortenPath(path, m_window.firstColumnWidth() - kColumnMargin, m_fs.separator(),
-                    [this](std::string_view text) { return m_window.textWidth(text); });
-    std::string sizeText = FormatSize(entry->size);
-    std::string key = rowKey(display, sizeText);
+    // The same file on disk is one row, however the page spelled it.
+    std::string key = m_fs.pathKey(entry.path);
     const std::uint64_t hash = std::hash<std::string_view>{}(key);
     if (m_listedIndex.find(hash, [&](std::uint32_t row) { return m_listed[row] == key; }))
         return Added::Duplicate;
     m_listedIndex.insert(hash, static_cast<std::uint32_t>(m_listed.size()));
     m_listed.push_back(std::move(key));
 
+    const std::string display = shortenPath(
+        std::string(path), m_window.firstColumnWidth() - kColumnMargin, m_fs.separator(),
+        [this](std::string_view text) { return m_window.textWidth(text); });
     m_window.setCell(0, m_nextRow, display);
-    m_window.setCell(1, m_nextRow, sizeText);
-    m_totalSize += entry->size;
+    m_window.setCell(1, m_nextRow, FormatSize(entry.size));
+    if (entry.size > kMaxTotal - m_totalSize) {
+        m_totalSize = kMaxTotal;
+        m_totalSaturated = true;
+    } else {
+        m_totalSize += entry.size;
+    }
     if (m_rowListed)
-        m_rowListed({m_nextRow, path, entry->size});
+        m_rowListed({m_nextRow, entry.path, entry.size});
     ++m_nextRow;
     return Added::Listed;
 }

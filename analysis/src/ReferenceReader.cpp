@@ -62,34 +62,40 @@ std::size_t findSrc(const char* data, std::size_t from, std::size_t size) {
 }
 
 // Number of line ends in data[from, to): each CR, and each LF that does not
-// follow a CR (afterCr: the byte before from was a CR).
+// follow a CR (afterCr: the byte before from was a CR). Pages are mostly
+// text between line ends, so this runs over every byte of a page.
 std::uint64_t countLineEnds(const char* data, std::size_t from, std::size_t to, bool afterCr) {
     std::uint64_t count = 0;
     std::size_t i = from;
+    // The first byte needs afterCr; from then on the byte before is in data.
+    if (i < to) {
+        if (data[i] == kCarriageReturn || (data[i] == kLineFeed && !afterCr))
+            ++count;
+        ++i;
+    }
 #if defined(__SSE2__)
     const __m128i cr = _mm_set1_epi8(kCarriageReturn);
     const __m128i lf = _mm_set1_epi8(kLineFeed);
-    unsigned crBefore = afterCr ? 1U : 0U;
+    const __m128i zero = _mm_setzero_si128();
     while (i + 16 <= to) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-        const auto crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr)));
-        const auto lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)));
-        const unsigned lonelyLfs = lfs & ~((crs << 1) | crBefore) & 0xFFFFU;
-        count += static_cast<std::uint64_t>(std::popcount(crs) + std::popcount(lonelyLfs));
-        crBefore = crs >> 15;
-        i += 16;
+        // Each byte lane counts up to 255 line ends before it is summed up.
+        __m128i lanes = zero;
+        for (int round = 0; round < 255 && i + 16 <= to; ++round, i += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+            const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i - 1));
+            const __m128i lonelyLf =
+                _mm_andnot_si128(_mm_cmpeq_epi8(before, cr), _mm_cmpeq_epi8(bytes, lf));
+            const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), lonelyLf);
+            lanes = _mm_sub_epi8(lanes, ends); // a hit is -1
+        }
+        const __m128i sums = _mm_sad_epu8(lanes, zero);
+        count += static_cast<std::uint64_t>(_mm_cvtsi128_si32(sums)) +
+                 static_cast<std::uint64_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
     }
-    afterCr = crBefore != 0;
 #endif
     for (; i < to; ++i) {
-        if (data[i] == kCarriageReturn) {
+        if (data[i] == kCarriageReturn || (data[i] == kLineFeed && data[i - 1] != kCarriageReturn))
             ++count;
-            afterCr = true;
-        } else {
-            if (data[i] == kLineFeed && !afterCr)
-                ++count;
-            afterCr = false;
-        }
     }
     return count;
 }
@@ -139,6 +145,7 @@ struct ReferenceReader::State {
     };
 
     platform::ByteReader& source;
+    const bool countLines;
     std::vector<char> block = std::vector<char>(kFirstBlockSize);
     std::size_t pos = 0;
     std::size_t size = 0;
@@ -152,7 +159,7 @@ struct ReferenceReader::State {
     PageReference reference;
     bool cutAtNul = false;
 
-    explicit State(platform::ByteReader& s) : source(s) {}
+    State(platform::ByteReader& s, bool count) : source(s), countLines(count) {}
 
     // Loads the next block; false at the end of the page.
     bool refill() {
@@ -179,7 +186,7 @@ struct ReferenceReader::State {
     // src holds the three bytes of "SRC" as written; the reference goes on at afterSrc.
     void startReference(const char* src, std::size_t afterSrc) {
         mode = Mode::BeforeQuote;
-        reference.line = line;
+        reference.line = countLines ? line : 0;
         reference.asWritten.assign(src, 3);
         reference.tooLong = false;
         cutAtNul = false;
@@ -238,11 +245,12 @@ struct ReferenceReader::State {
         }
         const std::size_t hit = findSrc(data, pos, size);
         if (hit < size) {
-            line += countLineEnds(data, pos, hit, afterCr);
+            if (countLines)
+                line += countLineEnds(data, pos, hit, afterCr);
             startReference(data + hit, hit + 3);
             return;
         }
-        if (pos < size) {
+        if (pos < size && countLines) {
             line += countLineEnds(data, pos, size, afterCr);
             afterCr = data[size - 1] == kCarriageReturn;
         }
@@ -301,8 +309,8 @@ struct ReferenceReader::State {
     }
 };
 
-ReferenceReader::ReferenceReader(platform::ByteReader& source)
-    : m_state(std::make_unique<State>(source)) {}
+ReferenceReader::ReferenceReader(platform::ByteReader& source, LineNumbers lineNumbers)
+    : m_state(std::make_unique<State>(source, lineNumbers == LineNumbers::Counted)) {}
 
 ReferenceReader::~ReferenceReader() = default;
 

@@ -40,13 +40,15 @@ int codeFromErrno(int error) noexcept {
 // ---------------------------------------------------------------------------
 // Reader
 
-PosixFileReader::PosixFileReader(PosixFileReader&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+PosixFileReader::PosixFileReader(PosixFileReader&& other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1)), m_left(other.m_left) {}
 
 PosixFileReader& PosixFileReader::operator=(PosixFileReader&& other) noexcept {
     if (this != &other) {
         if (m_fd >= 0)
             ::close(m_fd);
         m_fd = std::exchange(other.m_fd, -1);
+        m_left = other.m_left;
     }
     return *this;
 }
@@ -59,11 +61,15 @@ PosixFileReader::~PosixFileReader() {
 std::size_t PosixFileReader::read(std::span<char> buffer) {
     if (buffer.empty())
         return 0;
-    const std::size_t wanted = std::min<std::size_t>(buffer.size(), SSIZE_MAX);
+    const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>({buffer.size(), SSIZE_MAX, m_left}));
+    if (wanted == 0)
+        return 0;
     for (;;) {
         const ssize_t got = ::read(m_fd, buffer.data(), wanted);
-        if (got >= 0)
+        if (got >= 0) {
+            m_left -= static_cast<std::uint64_t>(got);
             return static_cast<std::size_t>(got);
+        }
         if (errno != EINTR)
             throw FileError(codeFromErrno(errno));
     }
@@ -321,15 +327,142 @@ std::pair<std::string_view, std::string_view> splitLast(std::string_view fullPat
     return {folder, fullPath.substr(slash + 1)};
 }
 
-bool holdsNul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
+bool holdsNul(std::string_view text) {
+    return text.find('\0') != std::string_view::npos;
+}
+
+// The names of a path, in order, without empty and "." names.
+std::vector<std::string_view> pathNames(std::string_view path) {
+    std::vector<std::string_view> names;
+    std::size_t start = 0;
+    while (start < path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string_view::npos)
+            end = path.size();
+        const std::string_view name = path.substr(start, end - start);
+        if (!name.empty() && name != ".")
+            names.push_back(name);
+        start = end + 1;
+    }
+    return names;
+}
+
+bool holdsDotDot(std::string_view path) {
+    const auto names = pathNames(path);
+    return std::find(names.begin(), names.end(), "..") != names.end();
+}
+
+// An absolute path without "." names and doubled slashes; ".." stays, since
+// only the system knows where it leads through a link. A closing slash stays.
+std::string tidyPath(std::string_view absolute) {
+    std::string tidy;
+    for (const std::string_view name : pathNames(absolute)) {
+        tidy += '/';
+        tidy += name;
+    }
+    if (tidy.empty())
+        return "/";
+    if (absolute.back() == '/' || absolute.ends_with("/."))
+        tidy += '/';
+    return tidy;
+}
+
+// The folder as a full path names it: as given, unless ".." makes only the
+// system's own path say where it is.
+std::string hostFolder(std::string_view folder) {
+    std::string path(folder);
+    if (holdsDotDot(folder)) {
+        if (char* real = ::realpath(path.c_str(), nullptr)) {
+            path = real;
+            std::free(real);
+        }
+    }
+    return path;
+}
+
+struct Identity {
+    dev_t device;
+    ino_t inode;
+};
+
+std::optional<Identity> identityOf(const char* path) {
+    struct stat st {};
+    if (::stat(path, &st) != 0)
+        return std::nullopt;
+    return Identity{st.st_dev, st.st_ino};
+}
+
+bool sameIdentity(const std::optional<Identity>& a, const std::optional<Identity>& b) {
+    return a && b && a->device == b->device && a->inode == b->inode;
+}
+
+// The entry of folder whose name equals name without regard to letter case,
+// the first in byte order that can be examined. folderError gets the errno of
+// a folder that cannot be read (0 otherwise).
+std::optional<std::pair<std::string, struct stat>>
+caseBlindEntry(const std::string& folder, std::string_view name, int& folderError) {
+    folderError = 0;
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) {
+        folderError = errno;
+        return std::nullopt;
+    }
+    const std::string folded = foldCase(name);
+    std::vector<std::string> candidates;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (foldCase(entry->d_name) == folded)
+            candidates.emplace_back(entry->d_name);
+    }
+    std::sort(candidates.begin(), candidates.end());
+    std::optional<std::pair<std::string, struct stat>> found;
+    for (std::string& candidate : candidates) {
+        struct stat st {};
+        if (::fstatat(::dirfd(dir), candidate.c_str(), &st, 0) == 0) {
+            found.emplace(std::move(candidate), st);
+            break;
+        }
+    }
+    ::closedir(dir);
+    return found;
+}
 
 } // namespace
 
-PosixFileSystem::PosixFileSystem() : m_listings(std::make_unique<Listings>()) {}
+PosixFileSystem::PosixFileSystem() : m_listings(std::make_unique<Listings>()) {
+    // Started from a shell in a linked folder, keep the name the user sees.
+    if (const char* pwd = std::getenv("PWD"); pwd != nullptr && pwd[0] == '/')
+        rememberLogicalDirectory(pwd, "");
+}
 
 PosixFileSystem::~PosixFileSystem() = default;
 
+void PosixFileSystem::rememberLogicalDirectory(std::string_view dir, std::string_view base) {
+    m_logicalDirectory.clear();
+    std::string candidate;
+    if (!dir.empty() && dir.front() == '/')
+        candidate = dir;
+    else if (!base.empty())
+        candidate = std::string(base) + '/' + std::string(dir);
+    if (candidate.empty() || holdsNul(candidate) || holdsDotDot(candidate))
+        return;
+    candidate = tidyPath(candidate);
+    if (candidate.size() > 1 && candidate.back() == '/')
+        candidate.pop_back();
+    const auto identity = identityOf(candidate.c_str());
+    if (!sameIdentity(identity, identityOf(".")))
+        return;
+    m_logicalDirectory = std::move(candidate);
+    m_logicalDevice = identity->device;
+    m_logicalInode = identity->inode;
+}
+
 std::string PosixFileSystem::currentDirectory() const {
+    if (!m_logicalDirectory.empty()) {
+        // Still the folder it named when it was made current?
+        struct stat st {};
+        if (::stat(".", &st) == 0 && st.st_dev == m_logicalDevice && st.st_ino == m_logicalInode)
+            return m_logicalDirectory;
+    }
     std::string buffer(256, '\0');
     for (;;) {
         if (::getcwd(buffer.data(), buffer.size()) != nullptr) {
@@ -346,23 +479,40 @@ void PosixFileSystem::setCurrentDirectory(std::string_view dir) {
     if (holdsNul(dir))
         throw FileError(3);
     const std::string path(dir);
-    if (::chdir(path.c_str()) == 0)
-        return;
-    const int error = errno;
-    if (error == ENOENT || error == ENOTDIR) {
-        const std::string full = posixpath::expand(path, currentDirectory());
-        std::string_view folder = full;
-        while (folder.size() > 1 && folder.back() == '/')
-            folder.remove_suffix(1);
-        if (!folder.empty()) {
-            Listings fresh;
-            if (auto resolved = fresh.resolveFolder(folder); resolved && ::chdir(resolved->c_str()) == 0)
-                return;
-        }
-        const auto target = statPath(path);
-        throw FileError(target && !target->isDirectory ? 267 : 3);
+    std::string before;
+    try {
+        before = currentDirectory();
+    } catch (const FileError&) {
+        // A relative name then cannot be remembered by name; the system still knows it.
     }
-    throw FileError(codeFromErrno(error));
+    if (::chdir(path.c_str()) == 0) {
+        rememberLogicalDirectory(path, before);
+        return;
+    }
+    const int error = errno;
+    if (error != ENOENT && error != ENOTDIR)
+        throw FileError(codeFromErrno(error));
+
+    const std::string full = posixpath::expand(path, before.empty() ? "/" : before);
+    std::string_view folder = full;
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.remove_suffix(1);
+    Listings fresh;
+    if (!folder.empty()) {
+        if (auto resolved = fresh.resolveFolder(folder);
+            resolved && ::chdir(resolved->c_str()) == 0) {
+            rememberLogicalDirectory(*resolved, "");
+            return;
+        }
+    }
+    if (const auto target = statPath(path); target && !target->isDirectory)
+        throw FileError(267);
+    // Only the last folder missing is "file not found", as Windows says it.
+    const std::string_view parent = folder.size() > 1 ? splitLast(folder).first : folder;
+    const auto parentInfo = statPath(std::string(parent));
+    const bool parentThere =
+        (parentInfo && parentInfo->isDirectory) || fresh.resolveFolder(parent).has_value();
+    throw FileError(parentThere ? 2 : 3);
 }
 
 std::string PosixFileSystem::expandPath(std::string_view reference) const {
@@ -385,11 +535,42 @@ std::optional<FoundEntry> PosixFileSystem::findFirst(std::string_view fullPath) 
                                           : m_listings->findName(*folder, name);
     if (!found)
         return std::nullopt;
-    return FoundEntry{found->first, found->second.isDirectory, found->second.size, localYear(found->second.lastWrite)};
+    return FoundEntry{found->first, joinPath(*folder, found->first), found->second.isDirectory,
+                      found->second.size, localYear(found->second.lastWrite)};
 }
 
 void PosixFileSystem::forgetListings() {
     m_listings = std::make_unique<Listings>();
+}
+
+std::string PosixFileSystem::pagePath(std::string_view name) const {
+    if (name.empty() || holdsNul(name))
+        return std::string(name);
+    if (name.front() == '/')
+        return tidyPath(name);
+    return tidyPath(currentDirectory() + '/' + std::string(name));
+}
+
+std::optional<FoundEntry> PosixFileSystem::findPage(std::string_view fullPath) {
+    if (fullPath.empty() || fullPath.front() != '/' || holdsNul(fullPath))
+        return std::nullopt;
+    const auto [folderPart, name] = splitLast(fullPath);
+    if (name.empty() || name == "." || name == "..")
+        return std::nullopt;
+    std::string realName(name);
+    struct stat st {};
+    if (::stat(std::string(fullPath).c_str(), &st) != 0) {
+        if (errno != ENOENT)
+            return std::nullopt;
+        int folderError = 0;
+        auto found = caseBlindEntry(std::string(folderPart), name, folderError);
+        if (!found)
+            return std::nullopt;
+        realName = std::move(found->first);
+        st = found->second;
+    }
+    return FoundEntry{realName, joinPath(hostFolder(folderPart), realName), S_ISDIR(st.st_mode),
+                      static_cast<std::int64_t>(st.st_size), localYear(st.st_mtime)};
 }
 
 std::unique_ptr<ByteReader> PosixFileSystem::openForReading(std::string_view path) {
@@ -401,28 +582,34 @@ std::unique_ptr<ByteReader> PosixFileSystem::openForReading(std::string_view pat
     int fd = ::open(opened.c_str(), flags);
     if (fd < 0) {
         const int error = errno;
-        if (error != ENOENT && error != ENOTDIR)
+        if (error != ENOENT)
             throw FileError(codeFromErrno(error));
-        // Try the name without regard to letter case, as Windows would.
-        const std::string full = posixpath::expand(path, currentDirectory());
+        // Try the name without regard to letter case, as Windows would; the
+        // folders are the ones the host names.
+        const std::string full = pagePath(path);
         const auto [folderPart, name] = splitLast(full);
-        Listings fresh;
-        const std::optional<std::string> folder = fresh.resolveFolder(folderPart);
-        if (!folder)
+        int folderError = 0;
+        const auto found = name.empty()
+                               ? std::nullopt
+                               : caseBlindEntry(std::string(folderPart), name, folderError);
+        if (folderError == ENOENT || folderError == ENOTDIR)
             throw FileError(3);
-        const auto found = name.empty() ? std::nullopt : fresh.findName(*folder, name);
         if (!found)
-            throw FileError(error == ENOTDIR ? 3 : 2);
-        opened = joinPath(*folder, found->first);
+            throw FileError(folderError != 0 ? codeFromErrno(folderError) : 2);
+        opened = joinPath(folderPart, found->first);
         fd = ::open(opened.c_str(), flags);
         if (fd < 0)
             throw FileError(codeFromErrno(errno));
     }
-    PosixFileReader reader(fd);
 
     struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        throw FileError(codeFromErrno(errno));
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        throw FileError(codeFromErrno(error));
+    }
+    // A file that keeps growing is read up to the length it had now.
+    PosixFileReader reader(fd, S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0);
     if (!S_ISREG(st.st_mode))
         throw FileError(5);
     const int statusFlags = ::fcntl(fd, F_GETFL);

@@ -55,6 +55,27 @@ int localYear(const FILETIME& time) {
     return local.wYear;
 }
 
+// The folder part of a full path, closing separator included, with every
+// name as stored on disk where the system can tell.
+std::string longFolder(const std::wstring& fullPath) {
+    const std::size_t last = fullPath.find_last_of(L"\\/");
+    const std::wstring folder = fullPath.substr(0, last == std::wstring::npos ? 0 : last + 1);
+    if (folder.empty())
+        return {};
+    const DWORD needed = ::GetLongPathNameW(folder.c_str(), nullptr, 0);
+    if (needed != 0) {
+        std::wstring buffer(needed, L'\0');
+        const DWORD written = ::GetLongPathNameW(folder.c_str(), buffer.data(), needed);
+        if (written != 0 && written < needed) {
+            buffer.resize(written);
+            if (buffer.back() != L'\\')
+                buffer += L'\\';
+            return toUtf8(buffer);
+        }
+    }
+    return toUtf8(folder);
+}
+
 class FindHandle {
 public:
     explicit FindHandle(HANDLE handle) noexcept : m_handle(handle) {}
@@ -76,13 +97,14 @@ private:
 // Reader
 
 WindowsFileReader::WindowsFileReader(WindowsFileReader&& other) noexcept
-    : m_handle(std::exchange(other.m_handle, nullptr)) {}
+    : m_handle(std::exchange(other.m_handle, nullptr)), m_left(other.m_left) {}
 
 WindowsFileReader& WindowsFileReader::operator=(WindowsFileReader&& other) noexcept {
     if (this != &other) {
         if (m_handle != nullptr)
             ::CloseHandle(m_handle);
         m_handle = std::exchange(other.m_handle, nullptr);
+        m_left = other.m_left;
     }
     return *this;
 }
@@ -95,13 +117,16 @@ WindowsFileReader::~WindowsFileReader() {
 std::size_t WindowsFileReader::read(std::span<char> buffer) {
     if (buffer.empty())
         return 0;
-    const auto wanted = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), 1U << 30));
+    const auto wanted = static_cast<DWORD>(std::min<std::uint64_t>({buffer.size(), 1U << 30, m_left}));
+    if (wanted == 0)
+        return 0;
     DWORD got = 0;
     if (!::ReadFile(m_handle, buffer.data(), wanted, &got, nullptr)) {
         if (::GetLastError() == ERROR_HANDLE_EOF)
             return 0;
         throwLastError();
     }
+    m_left -= got;
     return got;
 }
 
@@ -163,10 +188,26 @@ std::optional<FoundEntry> WindowsFileSystem::findFirst(std::string_view fullPath
         return std::nullopt;
     FoundEntry entry;
     entry.name = toUtf8(data.cFileName);
+    entry.path = longFolder(wide) + entry.name;
     entry.isDirectory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     entry.size = static_cast<std::int64_t>((static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
     entry.lastWriteYear = localYear(data.ftLastWriteTime);
     return entry;
+}
+
+std::optional<FoundEntry> WindowsFileSystem::findPage(std::string_view fullPath) {
+    const std::size_t last = fullPath.find_last_of("\\/");
+    const std::string_view name = last == std::string_view::npos ? fullPath : fullPath.substr(last + 1);
+    if (hasWildcards(name))
+        return std::nullopt;
+    return findFirst(fullPath);
+}
+
+std::string WindowsFileSystem::pathKey(std::string_view path) const {
+    std::wstring wide = toWide(path);
+    if (!wide.empty())
+        ::CharUpperBuffW(wide.data(), static_cast<DWORD>(wide.size()));
+    return toUtf8(wide);
 }
 
 std::unique_ptr<ByteReader> WindowsFileSystem::openForReading(std::string_view path) {
@@ -178,13 +219,19 @@ std::unique_ptr<ByteReader> WindowsFileSystem::openForReading(std::string_view p
                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         throwLastError();
-    WindowsFileReader reader(handle);
+    // Closes the handle when a check below fails.
+    auto reader = std::make_unique<WindowsFileReader>(handle);
     if (::GetFileType(handle) != FILE_TYPE_DISK)
         throw FileError(ERROR_ACCESS_DENIED);
     BY_HANDLE_FILE_INFORMATION info{};
     if (::GetFileInformationByHandle(handle, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         throw FileError(ERROR_ACCESS_DENIED);
-    return std::make_unique<WindowsFileReader>(std::move(reader));
+    // A file that keeps growing is read up to the length it had now.
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(handle, &size))
+        throwLastError();
+    *reader = WindowsFileReader(reader->release(), static_cast<std::uint64_t>(size.QuadPart));
+    return reader;
 }
 
 std::unique_ptr<FileSystem> makeHostFileSystem() {

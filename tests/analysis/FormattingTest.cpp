@@ -46,6 +46,9 @@ TEST(FormatSeconds, RoundsTheStoredValueWithTiesAwayFromZero) {
         {1.45, "1.4"},       {4.05, "4.0"},          {2.625, "2.6"},  {70.0 / 3.0, "23.3"},
         {35.0 / 3.0, "11.7"}, {1e20, "100000000000000000000.0"},      {123456.25, "123456.3"},
         {0.049999999999999996, "0.0"},
+        // Ties exist up to 2^51, where a double still holds quarters.
+        {0x1p48 + 0.25, "281474976710656.3"}, {-(0x1p50 + 0.75), "-1125899906842624.8"},
+        {0x1p51 - 0.25, "2251799813685247.8"}, {0x1p51 + 0.5, "2251799813685248.5"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FormatSeconds(c.seconds), c.text) << c.seconds;

@@ -171,59 +171,116 @@ TEST_F(PageScanTest, ColumnWidthFollowsTheRowCountAndGovernsTheNextAnalysis) {
     EXPECT_EQ(window.firstColumnWidth(), 229);
 }
 
-TEST_F(PageScanTest, DuplicatesAreListedOnce) {
-    writeSized("a.gif", 100);
+TEST_F(PageScanTest, DuplicatesAreTheSameFileOnDiskHoweverItIsNamed) {
+    const std::string logo = writeSized("bilder/logo.gif", 100);
     // Two different files whose display paths come out equal once shortened.
     const std::string deep(60, 'd');
     writeSized(deep + "1/same.gif", 100);
     writeSized(deep + "2/same.gif", 100);
-    writeSized(deep + "3/same.gif", 200);
-    const std::string page =
-        write("index.html", "src=\"a.gif\"\r\nsrc=\"A.GIF\"\r\nsrc=\"./a.gif\"\r\n"
-                            "src=\"" +
-                                deep + "1/same.gif\"\r\nsrc=\"" + deep +
-                                "2/same.gif\"\r\n"
-                                "src=\"" +
-                                deep + "3/same.gif\"\r\nsrc=\"a.gif\"");
+    const std::string siteName = site.path().filename().string();
+    const std::string page = write("index.html", "src=\"bilder/logo.gif\"\n"
+                                                 "src=\"BILDER/LOGO.GIF\"\n"
+                                                 "src=\"../" +
+                                                     siteName +
+                                                     "/bilder/logo.gif\"\n"
+                                                     "src=\"bilder/l*.gif\"\n"
+                                                     "src=\"./bilder/./logo.gif\"\n"
+                                                     "src=\"INDEX.HTML\"\n"
+                                                     "src=\"" +
+                                                     deep +
+                                                     "1/same.gif\"\n"
+                                                     "src=\"" +
+                                                     deep + "2/same.gif\"\n");
+    std::vector<std::string> fullPaths;
+    scan.onRowListed([&](const analysis::ListedRow& row) { fullPaths.emplace_back(row.fullPath); });
     analyse(page);
     const std::string upperDeep(60, 'D');
     EXPECT_EQ(rows(), (Rows{{display(page), analysis::FormatSize(std::filesystem::file_size(page))},
-                            {display(inSite("A.GIF")), "100 Byte"},
+                            {display(inSite("BILDER/LOGO.GIF")), "100 Byte"},
                             {display(inSite(upperDeep + "1/SAME.GIF")), "100 Byte"},
-                            {display(inSite(upperDeep + "3/SAME.GIF")), "200 Byte"}}));
+                            {display(inSite(upperDeep + "2/SAME.GIF")), "100 Byte"}}));
     EXPECT_EQ(display(inSite(upperDeep + "1/SAME.GIF")), display(inSite(upperDeep + "2/SAME.GIF")));
-    EXPECT_EQ(totalSize, static_cast<std::int64_t>(std::filesystem::file_size(page)) + 400);
+    EXPECT_EQ(totalSize, static_cast<std::int64_t>(std::filesystem::file_size(page)) + 300);
+    // Each row knows the file's real path, names as stored on disk.
+    EXPECT_EQ(fullPaths, (std::vector<std::string>{page, logo, inSite(deep + "1/same.gif"),
+                                                   inSite(deep + "2/same.gif")}));
 }
 
-TEST_F(PageScanTest, PageReferencingItselfIsListedTwiceUnlessItsNameIsUpperCase) {
-    const std::string lower = write("index.html", "<a><img src=\"index.html\">");
-    analyse(lower);
-    EXPECT_EQ(window.rowCount(), 3u);
-    const std::string upper = write("INDEX.HTM", "<a><img src=\"index.htm\">");
-    analyse(upper);
-    EXPECT_EQ(window.rowCount(), 2u);
+TEST_F(PageScanTest, PageNamingItselfInAnyCaseIsListedOnce) {
+    for (const char* name : {"index.html", "INDEX.HTM", "Seite.Html"}) {
+        const std::string page = write(name, std::string("<a><img src=\"") + name + "\">");
+        analyse(page);
+        EXPECT_EQ(window.rowCount(), 2u) << name;
+    }
 }
 
-TEST_F(PageScanTest, SkipsWhatNamesNoUsableFile) {
-    writeSized("a.gif", 7);
-    site.mkdir("ordner");
-    const std::string old = writeSized("alt.gif", 5);
-    const std::string future = writeSized("zukunft.gif", 5);
-    setYear(old, 1979);
-    setYear(future, 2108);
-    using namespace std::string_literals; // the page holds a byte 0
-    const std::string page = write("index.html", "src=\"\"\r\n"
-                                                 "src=\"fehlt.gif\"\r\n"
-                                                 "src=\"ordner\"\r\n"
-                                                 "src=\"alt.gif\"\r\n"
-                                                 "src=\"zukunft.gif\"\r\n"
-                                                 "src=\"http://www.example.com/a.gif\"\r\n"
-                                                 "src=\"a.gif\0zusatz\"\r\n"s);
+TEST_F(PageScanTest, FilesCountWhateverTheirDate) {
+    const std::string page =
+        write("index.html", "src=\"epoche.gif\"\nsrc=\"alt.gif\"\nsrc=\"zukunft.gif\"");
+    const std::pair<const char*, int> files[] = {
+        {"epoche.gif", 0}, {"alt.gif", 1979}, {"zukunft.gif", 2108}};
+    for (const auto& [name, year] : files) {
+        const std::string file = writeSized(name, 5);
+        if (year == 0) {
+            utimbuf epoch{0, 0}; // 1 January 1970, as reproducible builds date files
+            ASSERT_EQ(utime(file.c_str(), &epoch), 0);
+        } else {
+            setYear(file, year);
+        }
+    }
     analyse(page);
-    ASSERT_EQ(window.rowCount(), 3u);
-    EXPECT_EQ(window.cell(0, 2), display(inSite("A.GIF")));
-    EXPECT_EQ(totalSize, static_cast<std::int64_t>(std::filesystem::file_size(page)) + 7);
+    EXPECT_EQ(window.rowCount(), 5u);
+    EXPECT_EQ(totalSize, static_cast<std::int64_t>(std::filesystem::file_size(page)) + 15);
 }
+
+TEST_F(PageScanTest, ReferencesThatAreNotUtf8AreReadAsWindows1252) {
+    // "größe.gif" as a Windows editor saves it, for a file named in UTF-8.
+    site.write(std::filesystem::path(u8"gr\u00f6\u00dfe.gif"), std::string(11, 'x'));
+    const std::string page = write("index.html", "src=\"GR\xd6\xdf"
+                                                 "E.GIF\"\r\nsrc=\"alt\xe4.gif\"\r\n");
+#ifndef _WIN32
+    // A name that is itself not UTF-8 is still found by its own bytes.
+    writeSized("alt\xe4.gif", 22);
+#endif
+    analyse(page);
+    Rows expected{{display(page), analysis::FormatSize(std::filesystem::file_size(page))},
+                  {display(inSite("GR\xc3\x96\xc3\x9f"
+                                  "E.GIF")),
+                   "11 Byte"}};
+#ifndef _WIN32
+    expected.emplace_back(display(inSite("ALT\xe4.GIF")), "22 Byte");
+#endif
+    EXPECT_EQ(rows(), expected);
+}
+
+#ifndef _WIN32
+TEST_F(PageScanTest, PageIsNamedAsTheHostNamesIt) {
+    // A page reached through a link to its folder keeps the link's name, and
+    // its references are joined to that name.
+    writeSized("echt/bild.gif", 40);
+    const std::string real = write("echt/index.html", "src=\"bild.gif\"\nsrc=\"index.html\"\n");
+    std::filesystem::create_directory_symlink(site.path() / "echt", site.path() / "verknuepft");
+    const std::string linked = inSite("verknuepft/index.html");
+    m_fs->setCurrentDirectory(inSite("verknuepft"));
+    EXPECT_EQ(m_fs->currentDirectory(), inSite("verknuepft"));
+    std::vector<std::string> fullPaths;
+    scan.onRowListed([&](const analysis::ListedRow& row) { fullPaths.emplace_back(row.fullPath); });
+    analyse(linked);
+    EXPECT_EQ(rows(),
+              (Rows{{display(linked), analysis::FormatSize(std::filesystem::file_size(real))},
+                    {display(inSite("verknuepft/BILD.GIF")), "40 Byte"}}));
+    EXPECT_EQ(fullPaths, (std::vector<std::string>{linked, inSite("verknuepft/bild.gif")}));
+
+    // A backslash is an ordinary byte of a page's own name here.
+    m_fs->setCurrentDirectory(site.path().string());
+    writeSized("neu.htm", 3);
+    const std::string backslashed = write("alt\\neu.htm", "src=\"neu.htm\"");
+    analyse(backslashed);
+    EXPECT_EQ(rows(),
+              (Rows{{display(backslashed), "13 Byte"}, {display(inSite("NEU.HTM")), "3 Byte"}}));
+    EXPECT_EQ(window.caption(Caption::FileName), "Datei: " + backslashed);
+}
+#endif
 
 TEST_F(PageScanTest, ReportsEachReferenceThatNamesNoFileWithItsLineAsWritten) {
     writeSized("a.gif", 7);
@@ -272,7 +329,7 @@ TEST_F(PageScanTest, WildcardListsTheFirstEntryUnderThePatternsName) {
 
 TEST_F(PageScanTest, PageThatFailsTheLookUpLeavesOnlyTheHeader) {
     const std::string page = write("alt.html", "src=\"fehlt.gif\"");
-    setYear(page, 1970);
+    m_fs->failLookUps();
     analyse(page);
     EXPECT_EQ(window.rowCount(), 1u);
     EXPECT_EQ(totalSize, 0);

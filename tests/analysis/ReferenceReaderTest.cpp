@@ -112,6 +112,15 @@ TEST(ReferenceReader, GivesEachReferenceAsWrittenWithItsLineNumber) {
     }
 }
 
+TEST(ReferenceReader, LeavesLinesUncountedWhenAskedTo) {
+    PiecewiseReader source("\n\nsrc=\"a\"", 1 << 20);
+    analysis::ReferenceReader reader(source, analysis::ReferenceReader::LineNumbers::NotCounted);
+    const auto reference = reader.next();
+    ASSERT_TRUE(reference);
+    EXPECT_EQ(reference->line, 0u);
+    EXPECT_EQ(reference->asWritten, "a");
+}
+
 TEST(ReferenceReader, FindsSrcAtEveryOffsetOfALongLine) {
     // The fast search walks in blocks; a hit must be found wherever it sits.
     for (std::size_t offset = 0; offset < 40; ++offset) {

@@ -147,20 +147,20 @@ TEST_F(CheckTest, FullPathsKeepTheWindowsRowsAndTotals) {
     const ProcessResult run = runCheck({"--full-paths", page.string()});
     EXPECT_EQ(run.status, 0) << run.err;
 
-    // The rows of the window with the display paths swapped for full ones;
-    // references keep the letter case they were looked up in.
+    // The rows of the window with the display paths swapped for the files'
+    // real paths on disk, whatever letter case the page used.
     auto expected = lines(windowText(page));
-    const std::string fullPaths[] = {page.string(), (site / "BILDER/LOGO.GIF").string(),
-                                     (site / "JS/APP.JS").string(),
-                                     (site / "UNTERSEITEN/KAPITEL/RAHMEN.HTML").string()};
+    const std::string fullPaths[] = {page.string(), (site / "bilder/logo.gif").string(),
+                                     (site / "js/app.js").string(),
+                                     (site / "unterseiten/kapitel/rahmen.html").string()};
     for (std::size_t i = 0; i < std::size(fullPaths); ++i)
         expected[1 + i] = fullPaths[i] + expected[1 + i].substr(expected[1 + i].find('\t'));
     EXPECT_EQ(lines(run.out), expected);
 }
 
-TEST_F(CheckTest, FullPathsDoNotUndoTheDuplicateRule) {
+TEST_F(CheckTest, FullPathsTellApartFilesWhoseRowsLookAlike) {
     // Two different files whose shortened paths and size texts are equal:
-    // the window lists only the first, and so does --full-paths.
+    // both count, and --full-paths names each.
     const std::string first = "ersterSehrLangerOrdnernameFuerBilder";
     const std::string second = "zweiterSehrLangerOrdnernameFuerBilder";
     m_dir.write(first + "/x.gif", std::string(2000, 'x'));
@@ -170,14 +170,29 @@ TEST_F(CheckTest, FullPathsDoNotUndoTheDuplicateRule) {
                     "<img src=\"" + first + "/x.gif\">\r\n<img src=\"" + second + "/x.gif\">\r\n");
 
     const auto window = lines(windowText(page));
-    ASSERT_EQ(window.size(), 1u + 2u + 8u) << "the two files must collapse into one row";
+    ASSERT_EQ(window.size(), 1u + 3u + 8u);
+    EXPECT_EQ(window[2], window[3]);
 
     const ProcessResult run = runCheck({"--full-paths", page.string()});
     const auto got = lines(run.out);
     ASSERT_EQ(got.size(), window.size());
-    EXPECT_EQ(got[2],
-              (m_dir.path() / ("ERSTERSEHRLANGERORDNERNAMEFUERBILDER/X.GIF")).string() + "\t1 KB");
-    EXPECT_EQ(got[3], window[3]);
+    EXPECT_EQ(got[2], (m_dir.path() / first / "x.gif").string() + "\t1 KB");
+    EXPECT_EQ(got[3], (m_dir.path() / second / "x.gif").string() + "\t1 KB");
+}
+
+TEST_F(CheckTest, PageNamesMeanWhatTheShellMeans) {
+    // "link/.." is the parent of the link's target, not the folder holding the link.
+    m_dir.write("echt/tief/x", "");
+    m_dir.write("echt/index.html", std::string(50, 'e'));
+    m_dir.write("index.html", std::string(70, 'o'));
+    fs::create_directory_symlink(m_dir.path() / "echt/tief", m_dir.path() / "link");
+    const ProcessResult run = runCheck({"link/../index.html"}, m_dir.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("\t50 Byte\n"), std::string::npos) << run.out;
+
+    const ProcessResult missing = runCheck({"fehlt/../index.html"}, m_dir.path());
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.err, "fehlt/../index.html: Ungültiger Dateiname.\n");
 }
 
 TEST_F(CheckTest, JsonCarriesTheSameFacts) {
@@ -203,7 +218,7 @@ TEST_F(CheckTest, JsonCarriesTheSameFacts) {
         page.string() + "\", \"displayPath\": \"" + pageDisplay +
         "\", \"bytes\": 19, \"sizeText\": \"19 Byte\"},\n"
         "     {\"path\": \"" +
-        dir + "/A.GIF\", \"displayPath\": \"" + gifDisplay +
+        dir + "/a.gif\", \"displayPath\": \"" + gifDisplay +
         "\", \"bytes\": 4181, \"sizeText\": \"4 KB\"}],\n"
         "   \"totalBytes\": 4200, \"totalText\": \"4 KB\", \"limit\": 35000, \"overBudget\": "
         "false, "
@@ -237,7 +252,7 @@ TEST_F(CheckTest, NamesThatAreNotUtf8) {
     // the same byte: text output passes the bytes on, JSON escapes them.
     m_dir.write("\xe4rger.gif", "12345");
     const fs::path page = m_dir.write("latin.html", "<img src=\"\xe4rger.gif\">\r\n");
-    const std::string picture = (m_dir.path() / "\xe4RGER.GIF").string();
+    const std::string picture = (m_dir.path() / "\xe4rger.gif").string();
 
     const ProcessResult text = runCheck({"--full-paths", page.string()});
     EXPECT_EQ(text.status, 0) << text.err;
@@ -245,7 +260,7 @@ TEST_F(CheckTest, NamesThatAreNotUtf8) {
 
     const ProcessResult json = runCheck({"--json", page.string()});
     EXPECT_EQ(json.status, 0) << json.err;
-    EXPECT_NE(json.out.find("\"path\": \"" + m_dir.path().string() + "/\\u00e4RGER.GIF\""),
+    EXPECT_NE(json.out.find("\"path\": \"" + m_dir.path().string() + "/\\u00e4rger.gif\""),
               std::string::npos)
         << json.out;
     EXPECT_EQ(json.out.find('\xe4'), std::string::npos);

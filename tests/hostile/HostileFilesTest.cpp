@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <future>
 #include <optional>
 #include <random>
@@ -107,17 +108,25 @@ public:
     void setCurrentDirectory(std::string_view dir) override { m_inner.setCurrentDirectory(dir); }
     std::string expandPath(std::string_view r) const override { return m_inner.expandPath(r); }
     std::optional<platform::FoundEntry> findFirst(std::string_view path) override {
-        auto found = m_inner.findFirst(path);
-        if (m_lookups++ == m_index && m_action)
-            m_action();
-        return found;
+        return afterward(m_inner.findFirst(path));
     }
+    std::string pagePath(std::string_view name) const override { return m_inner.pagePath(name); }
+    std::optional<platform::FoundEntry> findPage(std::string_view path) override {
+        return afterward(m_inner.findPage(path));
+    }
+    std::string pathKey(std::string_view path) const override { return m_inner.pathKey(path); }
     void forgetListings() override { m_inner.forgetListings(); }
     std::unique_ptr<platform::ByteReader> openForReading(std::string_view path) override {
         return m_inner.openForReading(path);
     }
 
 private:
+    std::optional<platform::FoundEntry> afterward(std::optional<platform::FoundEntry> found) {
+        if (m_lookups++ == m_index && m_action)
+            m_action();
+        return found;
+    }
+
     platform::FileSystem& m_inner;
     int m_lookups = 0;
     int m_index = -1;
@@ -399,6 +408,50 @@ TEST_F(HostileFiles, FiveGigabyteFileIsCountedInFull) {
     EXPECT_EQ(m_window.caption(Caption::Rate128), " 128K: 335544.3 sec");
 }
 
+// Sparse files that add up to more than a 64-bit count: the total stops at
+// the largest count and says so, and the verdict stays red. tmpfs holds
+// files of 2^63 - 1 bytes; most disks do not.
+TEST_F(HostileFiles, TotalsPastTheLargestCountNeverWrap) {
+    std::error_code error;
+    const fs::path shm = "/dev/shm";
+    if (!fs::is_directory(shm, error))
+        GTEST_SKIP() << "no /dev/shm";
+    const fs::path dir = shm / ("quendal-test-" + std::to_string(::getpid()));
+    fs::create_directory(dir, error);
+    struct Remove {
+        fs::path path;
+        ~Remove() {
+            std::error_code ignored;
+            fs::remove_all(path, ignored);
+        }
+    } remove{dir};
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    const std::string page = "<img src=\"riesig.bin\">\n<img src=\"alias.bin\">\n";
+    std::ofstream(dir / "seite.htm", std::ios::binary) << page;
+    std::ofstream(dir / "riesig.bin").close();
+    if (::truncate((dir / "riesig.bin").c_str(), kMax - static_cast<std::int64_t>(page.size())) != 0)
+        GTEST_SKIP() << "no sparse file of 2^63 bytes here";
+    m_fs->setCurrentDirectory(dir.string());
+
+    // Exactly the largest count is still exact.
+    std::ofstream(dir / "seite.htm", std::ios::binary) << page.substr(0, page.find('\n') + 1)
+                                                       << std::string(page.size() - page.find('\n') - 1, ' ');
+    EXPECT_EQ(analyse((dir / "seite.htm").string()), std::nullopt);
+    EXPECT_EQ(m_total, kMax);
+    EXPECT_EQ(m_window.caption(Caption::Size), "Gesamtgröße: 7 EB");
+
+    // The same file once more under another name passes it.
+    std::ofstream(dir / "seite.htm", std::ios::binary) << page;
+    fs::create_symlink("riesig.bin", dir / "alias.bin");
+    EXPECT_EQ(analyse((dir / "seite.htm").string()), std::nullopt);
+    EXPECT_EQ(m_window.rowCount(), 4u);
+    EXPECT_EQ(m_total, kMax);
+    EXPECT_EQ(m_window.caption(Caption::Size), "Gesamtgröße: mehr als 7 EB");
+    EXPECT_TRUE(m_window.verdictVisible(Verdict::Hinweis));
+    EXPECT_FALSE(m_window.verdictVisible(Verdict::OK));
+    EXPECT_EQ(m_window.caption(Caption::Rate14), "14,4K: mehr als 5124095576030431.0 sec");
+}
+
 TEST_F(HostileFiles, SeventyThousandReferencesLoseNoRow) {
     constexpr int kFiles = 70000;
     std::string page;
@@ -516,7 +569,7 @@ TEST_F(HostileFiles, ReadErrorInTheMiddleOfThePage) {
     struct Case {
         const char* name;
         std::string body; // the error strikes right after these bytes
-        bool oldPage;     // dated before 1980, so the page itself is not listed
+        bool unlisted;    // the page itself fails its look-up, so nothing is listed
         std::vector<std::string> expected;
     };
     const Case cases[] = {
@@ -530,17 +583,19 @@ TEST_F(HostileFiles, ReadErrorInTheMiddleOfThePage) {
          {"seite.htm", "A.GIF", ""}},
         {"nothing listed", "<img src=\"fehlt.gif\">\r\n", true, {""}},
         {"at the first byte", "", false, {"seite.htm"}},
+        {"before the end of a line",
+         "<img src=\"a.gif\">\r\n<img src=\"b.gif\"> ",
+         false,
+         {"seite.htm", "A.GIF"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string page =
             m_dir.write("seite.htm", c.body + more + "<img src=\"b.gif\">").string();
-        if (c.oldPage) {
-            const timespec times[2] = {{157766400, 0}, {157766400, 0}}; // 1975
-            ASSERT_EQ(::utimensat(AT_FDCWD, page.c_str(), times, 0), 0);
-        }
         platform::FailingFileSystem failing(platform::makeHostFileSystem());
         failing.failReadsAfter(c.body.size(), 1117);
+        if (c.unlisted)
+            failing.failLookUps();
 
         EXPECT_EQ(analyseWith(failing, page), (Failure{1117, "E/A-Fehler 1117"}));
         std::vector<std::string> names;

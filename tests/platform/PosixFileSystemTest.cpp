@@ -14,7 +14,9 @@
 #include <cerrno>
 #include <chrono>
 #include <ctime>
+#include <fstream>
 #include <future>
+#include <optional>
 #include <string>
 
 #include <fcntl.h>
@@ -70,18 +72,24 @@ TEST_F(PosixFileSystemTest, FindsNamesAndFoldersWithoutRegardToCase) {
         std::string path;
         std::string name;
         bool isDirectory;
+        std::string real; // the path with every name as stored
     };
     const Case cases[] = {
-        {"bilder/logo.gif", "logo.gif", false},  {"BILDER/LOGO.GIF", "logo.gif", false},
-        {"SITE/UNTER/SEITE.HTM", "Seite.HTM", false}, {"site/unter/seite.htm", "Seite.HTM", false},
-        {".HIDDEN", ".hidden", false},            {"BILDER/LEER", "leer", true},
-        {"Bilder", "bilder", true},
+        {"bilder/logo.gif", "logo.gif", false, "bilder/logo.gif"},
+        {"BILDER/LOGO.GIF", "logo.gif", false, "bilder/logo.gif"},
+        {"SITE/UNTER/SEITE.HTM", "Seite.HTM", false, "Site/Unter/Seite.HTM"},
+        {"site/unter/seite.htm", "Seite.HTM", false, "Site/Unter/Seite.HTM"},
+        {".HIDDEN", ".hidden", false, ".hidden"},
+        {"BILDER/LEER", "leer", true, "bilder/leer"},
+        {"Bilder", "bilder", true, "bilder"},
+        {"BILDER/L*.GIF", "logo.gif", false, "bilder/logo.gif"},
     };
     for (const Case& c : cases) {
         const auto found = fs.findFirst(at(c.path));
         ASSERT_TRUE(found) << c.path;
         EXPECT_EQ(found->name, c.name) << c.path;
         EXPECT_EQ(found->isDirectory, c.isDirectory) << c.path;
+        EXPECT_EQ(found->path, at(c.real)) << c.path;
     }
     EXPECT_EQ(fs.findFirst(at("BILDER/LOGO.GIF"))->size, 10);
 }
@@ -230,11 +238,14 @@ TEST_F(PosixFileSystemTest, ChangesDirectoryAndExpandsAgainstIt) {
     EXPECT_EQ(fs.currentDirectory(), at("Site/Bilder"));
 }
 
-TEST_F(PosixFileSystemTest, ChangingToAMissingFolderSaysInvalidName) {
+TEST_F(PosixFileSystemTest, ChangingToAMissingFolderSaysWhichPartIsMissing) {
     dir.write("file.txt", "x");
+    dir.mkdir("homepage");
     const std::pair<std::string, int> cases[] = {
-        {at("homepage/varnholm/"), 3},
-        {at("missing"), 3},
+        {at("homepage/varnholm/"), 2}, // only the last folder is missing
+        {at("HOMEPAGE/varnholm"), 2},
+        {at("missing"), 2},
+        {at("missing/varnholm/"), 3}, // a folder before it is missing
         {at("file.txt"), 267},
         {at("file.txt/sub"), 3},
         {at("a\0b"s), 3},
@@ -243,7 +254,7 @@ TEST_F(PosixFileSystemTest, ChangingToAMissingFolderSaysInvalidName) {
         EXPECT_EQ(chdirFailure(path), code) << path;
     const auto missing = fileErrorOf([&] { fs.setCurrentDirectory(at("homepage/varnholm/")); });
     ASSERT_TRUE(missing);
-    EXPECT_EQ(platform::errorBoxText(missing->what()), "Ungültiger Dateiname.");
+    EXPECT_EQ(platform::errorBoxText(missing->what()), "Datei nicht gefunden.");
     EXPECT_EQ(fs.currentDirectory(), m_startDir) << "a failed change leaves the current directory";
 }
 
@@ -292,8 +303,80 @@ TEST_F(PosixFileSystemTest, OpensWithoutRegardToCase) {
     auto reader = fs.openForReading("Quendal.rtf");
     std::array<char, 64> buffer{};
     EXPECT_EQ(std::string(buffer.data(), reader->read(buffer)), "{\\rtf1 Hilfe}");
-    EXPECT_EQ(openFailure(at("HILFE/QUENDAL.RTF")), 0);
-    EXPECT_EQ(openFailure(at("HILFE/Q*.RTF")), 2);
+    EXPECT_EQ(openFailure(at("Hilfe/QUENDAL.RTF")), 0);
+    EXPECT_EQ(openFailure(at("Hilfe/Q*.RTF")), 2);
+    // Folders are taken as the host names them.
+    EXPECT_EQ(openFailure(at("HILFE/quendal.rtf")), 3);
+}
+
+TEST_F(PosixFileSystemTest, ReadsAFileOnlyUpToTheLengthItHadWhenOpened) {
+    const std::string file = dir.write("waechst.htm", "12345").string();
+    auto reader = fs.openForReading(file);
+    std::ofstream(file, std::ios::app) << "678"; // a writer keeps appending
+    std::array<char, 64> buffer{};
+    EXPECT_EQ(std::string(buffer.data(), reader->read(buffer)), "12345");
+    EXPECT_EQ(reader->read(buffer), 0u);
+}
+
+// --- pages --------------------------------------------------------------------
+
+TEST_F(PosixFileSystemTest, PagePathsAreTheHostsOwn) {
+    fs.setCurrentDirectory(dir.path().string());
+    const std::pair<std::string, std::string> cases[] = {
+        {"index.html", at("index.html")},
+        {"./alt\\neu.htm", at("alt\\neu.htm")},           // a backslash is part of the name
+        {"link/../index.html", at("link/../index.html")}, // the system follows ".."
+        {"a//b/./c.htm", at("a/b/c.htm")},
+        {"/abs//x.htm", "/abs/x.htm"},
+    };
+    for (const auto& [name, full] : cases)
+        EXPECT_EQ(fs.pagePath(name), full) << name;
+}
+
+TEST_F(PosixFileSystemTest, FindsPagesAsTheHostNamesThem) {
+    dir.write("echt/index.html", "12345");
+    dir.write("alt\\neu.htm", "123");
+    dir.write("index.html", "1");
+    dir.mkdir("leer");
+    ASSERT_EQ(::symlink("echt", at("link").c_str()), 0);
+    ASSERT_EQ(::symlink(at("echt/tief").c_str(), at("tiefer").c_str()), 0);
+    dir.mkdir("echt/tief");
+    dir.write("echt/seite.htm", "22");
+    struct Case {
+        std::string page;
+        std::optional<std::string> path; // FoundEntry::path, or not found
+    };
+    const Case cases[] = {
+        {"link/index.html", at("link/index.html")}, // a linked folder keeps its name
+        {"link/INDEX.HTML", at("link/index.html")}, // the file name case-blind
+        {"alt\\neu.htm", at("alt\\neu.htm")},
+        {"LINK/index.html", std::nullopt},             // folders exactly
+        {"tiefer/../seite.htm", at("echt/seite.htm")}, // ".." of a link is its target's parent
+        {"fehlt/../index.html", std::nullopt},
+        {"*.html", std::nullopt}, // no wildcards
+    };
+    for (const Case& c : cases) {
+        const auto found = fs.findPage(at(c.page));
+        EXPECT_EQ(found ? std::optional(found->path) : std::nullopt, c.path) << c.page;
+    }
+    EXPECT_TRUE(fs.findPage(at("leer"))->isDirectory);
+    EXPECT_EQ(fs.findPage(at("link/index.html"))->size, 5);
+}
+
+TEST_F(PosixFileSystemTest, CurrentDirectoryKeepsTheNameOfALinkedFolder) {
+    dir.mkdir("echt/unter");
+    ASSERT_EQ(::symlink("echt", at("link").c_str()), 0);
+    fs.setCurrentDirectory(at("link"));
+    EXPECT_EQ(fs.currentDirectory(), at("link"));
+    fs.setCurrentDirectory("unter/");
+    EXPECT_EQ(fs.currentDirectory(), at("link/unter"));
+    EXPECT_EQ(fs.expandPath("A.GIF"), at("link/unter/A.GIF"));
+    fs.setCurrentDirectory(".."); // the system's ".." of a linked folder: no name to keep
+    EXPECT_EQ(fs.currentDirectory(), at("echt"));
+    // Changed behind its back, the process's own directory wins.
+    fs.setCurrentDirectory(at("link"));
+    ASSERT_EQ(::chdir(at("echt/unter").c_str()), 0);
+    EXPECT_EQ(fs.currentDirectory(), at("echt/unter"));
 }
 
 TEST_F(PosixFileSystemTest, NoPermissionMeansAccessDenied) {

@@ -148,6 +148,21 @@ TEST_F(WindowsFileSystemTest, FindsNamesFoldersHiddenAndSystemFilesWithoutRegard
     EXPECT_FALSE(fs.findFirst(at("logo.gif\0x"s)));
 }
 
+TEST_F(WindowsFileSystemTest, EntriesCarryTheirRealPathAndPagesTakeNoWildcards) {
+    dir.write("Bilder\\Logo.gif", "0123456789");
+    const std::string real = at("Bilder\\Logo.gif");
+    for (const char* asked : {"BILDER\\LOGO.GIF", "bilder\\l*.gif", "Bilder\\Logo.gif"}) {
+        const auto found = fs.findFirst(at(asked));
+        ASSERT_TRUE(found) << asked;
+        EXPECT_EQ(fs.pathKey(found->path), fs.pathKey(real)) << asked;
+        EXPECT_EQ(found->path.substr(found->path.size() - 8), "Logo.gif") << asked;
+    }
+    EXPECT_EQ(fs.pathKey("c:\\A\\b.GIF"), fs.pathKey("C:\\a\\B.gif"));
+    EXPECT_NE(fs.pathKey("C:\\a\\b.gif"), fs.pathKey("C:\\a\\c.gif"));
+    EXPECT_TRUE(fs.findPage(at("bilder\\logo.gif")));
+    EXPECT_FALSE(fs.findPage(at("bilder\\*.gif")));
+}
+
 TEST_F(WindowsFileSystemTest, WildcardsFindTheMatchingEntry) {
     dir.write("only.gif", "12");
     dir.write("note.txt", "123");

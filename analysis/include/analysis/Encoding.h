@@ -5,6 +5,7 @@
 // characters (measuring, drawing, JSON) decodes the same way.
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace analysis {
@@ -21,5 +22,9 @@ namespace analysis {
 /// The character at text[i], advancing i past it: a valid UTF-8 sequence, or
 /// else one byte read as Windows-1252. i must be below text.size().
 [[nodiscard]] char32_t nextCharacter(std::string_view text, std::size_t& i) noexcept;
+
+/// text as UTF-8, decoded as nextCharacter() does: valid UTF-8 stays as it
+/// is, every other byte is read as Windows-1252 (a name a Windows editor saved).
+[[nodiscard]] std::string asUtf8(std::string_view text);
 
 } // namespace analysis

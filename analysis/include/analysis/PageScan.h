@@ -13,7 +13,8 @@
 
 namespace platform {
 class FileSystem;
-}
+struct FoundEntry;
+} // namespace platform
 
 namespace analysis {
 
@@ -32,14 +33,15 @@ inline constexpr Rate kRates[] = {
 /// Totals from this many bytes on get the red warning.
 inline constexpr std::int64_t kSizeLimit = 35000;
 
-/// Seconds to download totalSize bytes at rate: the exact bit count divided
-/// by the exact rate in floating point.
+/// Seconds to download totalSize bytes at rate: the bit count divided by the
+/// rate in floating point (exact bit count up to 2^50 bytes, never overflowing).
 [[nodiscard]] double downloadSeconds(std::int64_t totalSize, const Rate& rate);
 
 /// A file the scan has just listed in the table.
 struct ListedRow {
     std::size_t row;
-    std::string_view fullPath; ///< the expanded path the row's display path was made from
+    std::string_view
+        fullPath; ///< the file's path on disk as the look-up found it (FoundEntry::path)
     std::int64_t bytes;
 };
 
@@ -69,15 +71,23 @@ public:
     /// what was written before that stays, as the user then sees it.
     void OpenButtonClick();
 
-    /// Analyses the page at path without asking the dialog (the page's
-    /// folder must already be current). Same results and errors as above.
+    /// Analyses the page at pagePath (a full path as FileSystem::pagePath
+    /// gives it) without asking the dialog; the page's folder must already be
+    /// current. The page itself is looked up with FileSystem::findPage, not by
+    /// the rules for references. Same results and errors as above.
     void analyse(const std::string& pagePath);
 
     /// Adds one file to the table: expands reference against the current
-    /// directory, skips it silently unless it names an existing file, shortens
-    /// the path to the first column, drops duplicates, appends the row and
+    /// directory, skips it silently unless it names an existing file (whatever
+    /// its date), shortens the path to the first column, drops the same file
+    /// on disk listed before (however it was spelled), appends the row and
     /// adds the size to the total.
     void AddFile(std::string_view reference);
+
+    /// True when the sizes of the last analysis added up to more than the
+    /// largest count: the total then stays at INT64_MAX, and the size and
+    /// time texts say "mehr als" (more than). It never wraps.
+    [[nodiscard]] bool totalSaturated() const noexcept { return m_totalSaturated; }
 
     /// Calls listener after each row AddFile appends (not for duplicates or
     /// skipped references), for callers that need more than the table shows.
@@ -97,6 +107,9 @@ public:
 private:
     enum class Added { Listed, Duplicate, Missing };
     Added addFile(std::string_view reference);
+    Added addReference(std::string_view asWritten);
+    void addPage(const std::string& pagePath);
+    Added list(std::string_view path, const platform::FoundEntry& entry);
     void reportMissing(std::uint64_t line, std::string_view asWritten);
     void startTable();
     void readReferences(const std::string& pagePath);
@@ -106,7 +119,8 @@ private:
     platform::FileSystem& m_fs;
     std::int64_t& m_totalSize;
     std::size_t& m_nextRow;
-    // Mirrors the listed rows (display path + '\0' + size text), so the
+    bool m_totalSaturated = false;
+    // The pathKey() of each listed file's path on disk, so that the
     // duplicate test does not walk the table for every file.
     std::vector<std::string> m_listed;
     platform::HashIndex m_listedIndex;

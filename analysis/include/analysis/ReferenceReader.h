@@ -30,7 +30,9 @@ namespace analysis {
 
 /// One line's reference.
 struct PageReference {
-    std::uint64_t line = 0; ///< 1-based number of the line it stands on
+    /// 1-based number of the line it stands on; 0 when the reader was told
+    /// not to count lines.
+    std::uint64_t line = 0;
     /// The bytes as the page holds them (original case and slashes), up to a
     /// byte 0. Of a reference that is too long, its first kMaxReference bytes.
     std::string asWritten;
@@ -46,8 +48,13 @@ public:
     /// Longer references cannot name a file on any host.
     static constexpr std::size_t kMaxReference = 64 * 1024;
 
+    /// Counting lines costs a second look at every byte of a page, so a
+    /// caller that does not need line numbers can skip it.
+    enum class LineNumbers { Counted, NotCounted };
+
     /// Reads from source, which must outlive the reader.
-    explicit ReferenceReader(platform::ByteReader& source);
+    explicit ReferenceReader(platform::ByteReader& source,
+                             LineNumbers lineNumbers = LineNumbers::Counted);
     ~ReferenceReader();
     ReferenceReader(const ReferenceReader&) = delete;
     ReferenceReader& operator=(const ReferenceReader&) = delete;

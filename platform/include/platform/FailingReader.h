@@ -52,10 +52,14 @@ public:
     /// Files opened later fail with FileError(code) once bytes have been read.
     void failReadsAfter(std::uint64_t bytes, int code) { m_readFailure = std::pair{bytes, code}; }
 
+    /// Every later findPage and findFirst finds nothing.
+    void failLookUps() { m_lookUpsFail = true; }
+
     /// Forwards unchanged again.
     void heal() {
         m_openFailure.reset();
         m_readFailure.reset();
+        m_lookUpsFail = false;
     }
 
     /// How many files were opened (or refused) through this object.
@@ -70,8 +74,17 @@ public:
         return m_inner->expandPath(reference);
     }
     [[nodiscard]] std::optional<FoundEntry> findFirst(std::string_view fullPath) override {
+        if (m_lookUpsFail)
+            return std::nullopt;
         return m_inner->findFirst(fullPath);
     }
+    [[nodiscard]] std::string pagePath(std::string_view name) const override { return m_inner->pagePath(name); }
+    [[nodiscard]] std::optional<FoundEntry> findPage(std::string_view fullPath) override {
+        if (m_lookUpsFail)
+            return std::nullopt;
+        return m_inner->findPage(fullPath);
+    }
+    [[nodiscard]] std::string pathKey(std::string_view path) const override { return m_inner->pathKey(path); }
     void forgetListings() override { m_inner->forgetListings(); }
 
     [[nodiscard]] std::unique_ptr<ByteReader> openForReading(std::string_view path) override {
@@ -89,6 +102,7 @@ private:
     std::optional<int> m_openFailure;
     std::optional<std::pair<std::uint64_t, int>> m_readFailure;
     int m_opens = 0;
+    bool m_lookUpsFail = false;
 };
 
 } // namespace platform

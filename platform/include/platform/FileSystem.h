@@ -26,10 +26,14 @@ public:
 
 /// The first entry a directory search returned.
 struct FoundEntry {
-    std::string name;          ///< the entry's own name as stored on disk
+    std::string name; ///< the entry's own name as stored on disk
+    /// The entry's full path on disk as the look-up found it: the real name
+    /// of every folder and of the file, wildcards resolved. Two look-ups of
+    /// the same file give paths with equal pathKey().
+    std::string path;
     bool isDirectory = false;
-    std::int64_t size = 0;     ///< length in bytes (64-bit, no truncation)
-    int lastWriteYear = 0;     ///< year of the last write, in local time
+    std::int64_t size = 0; ///< length in bytes (64-bit, no truncation)
+    int lastWriteYear = 0; ///< year of the last write, in local time
 };
 
 class FileSystem {
@@ -55,6 +59,28 @@ public:
     /// maxPathLength (259) characters.
     [[nodiscard]] virtual std::string expandPath(std::string_view reference) const = 0;
 
+    /// The full path of a page named on the command line or in the open
+    /// dialog, as the host names it: a relative name is joined to
+    /// currentDirectory(); only "." names and doubled separators are dropped.
+    /// On POSIX ".." stays for the system to follow (a link's ".." is its
+    /// target's parent) and "\\" is an ordinary byte of a name; on Windows
+    /// the system's own expansion applies.
+    [[nodiscard]] virtual std::string pagePath(std::string_view name) const = 0;
+
+    /// Looks up the page at a full path from pagePath(): its folders as the
+    /// host names them, the file name exactly or else without regard to letter
+    /// case, no wildcards. Returns nothing when there is no such entry; never
+    /// throws for a missing page. The entry's path keeps the folders as given
+    /// (a symbolic link to a folder keeps its own name), so that it equals
+    /// what findFirst() gives for a reference to the same file made relative
+    /// to the page's folder.
+    [[nodiscard]] virtual std::optional<FoundEntry> findPage(std::string_view fullPath) = 0;
+
+    /// A text that is equal for two FoundEntry::path values exactly when the
+    /// host takes them for the same name: the path itself on POSIX, compared
+    /// without regard to letter case on Windows.
+    [[nodiscard]] virtual std::string pathKey(std::string_view path) const = 0;
+
     /// Looks a full path up as a directory search does: names match without
     /// regard to letter case, '*' and '?' in the last component are wildcards,
     /// hidden files are found, and the first entry in a stable order is
@@ -71,7 +97,11 @@ public:
 
     /// Opens a file for reading; others may read it meanwhile, but not write it
     /// (where the host can enforce that). Only regular files are accepted:
-    /// anything else fails with code 5. Throws FileError.
+    /// anything else fails with code 5. The file is read up to the length it
+    /// had when it was opened, so a file that keeps growing still ends.
+    /// A relative path is taken against currentDirectory(); the folders are
+    /// taken as the host names them, the file name exactly or else without
+    /// regard to letter case. Throws FileError.
     [[nodiscard]] virtual std::unique_ptr<ByteReader> openForReading(std::string_view path) = 0;
 };
 

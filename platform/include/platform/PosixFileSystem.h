@@ -13,7 +13,10 @@
 
 #include "platform/FileSystem.h"
 
+#include <cstdint>
 #include <memory>
+
+#include <sys/types.h>
 
 namespace platform {
 
@@ -27,8 +30,9 @@ namespace platform {
 /// destructor.
 class PosixFileReader final : public ByteReader {
 public:
-    /// Takes ownership of fd.
-    explicit PosixFileReader(int fd) noexcept : m_fd(fd) {}
+    /// Takes ownership of fd; reads at most limit bytes in all.
+    explicit PosixFileReader(int fd, std::uint64_t limit = UINT64_MAX) noexcept
+        : m_fd(fd), m_left(limit) {}
     PosixFileReader(PosixFileReader&& other) noexcept;
     PosixFileReader& operator=(PosixFileReader&& other) noexcept;
     PosixFileReader(const PosixFileReader&) = delete;
@@ -41,6 +45,7 @@ public:
 
 private:
     int m_fd;
+    std::uint64_t m_left;
 };
 
 class PosixFileSystem final : public FileSystem {
@@ -52,13 +57,18 @@ public:
 
     [[nodiscard]] char separator() const noexcept override { return '/'; }
 
-    /// getcwd(). Throws FileError when the current directory is gone.
+    /// The logical current directory, as a shell keeps it: the folder last
+    /// made current by name (or $PWD at start), symbolic links to folders
+    /// kept as named, while it still is the process's current directory;
+    /// else getcwd(). Throws FileError when the current directory is gone.
     [[nodiscard]] std::string currentDirectory() const override;
 
     /// chdir(), falling back to a case-blind match of every folder of dir.
-    /// A missing or malformed folder gives code 3 ("Ungültiger Dateiname"),
-    /// as Windows reports it; an existing file that is no folder 267;
-    /// otherwise codeFromErrno().
+    /// A missing last folder gives code 2 ("Datei nicht gefunden"), a
+    /// missing or malformed folder before it 3 ("Ungültiger Dateiname"), as
+    /// Windows reports them; an existing file that is no folder 267;
+    /// otherwise codeFromErrno(). A name without ".." is remembered as the
+    /// logical current directory; with ".." the system's own path is used.
     void setCurrentDirectory(std::string_view dir) override;
 
     /// posixpath::expand against currentDirectory().
@@ -71,16 +81,29 @@ public:
 
     void forgetListings() override;
 
+    [[nodiscard]] std::string pagePath(std::string_view name) const override;
+    [[nodiscard]] std::optional<FoundEntry> findPage(std::string_view fullPath) override;
+    [[nodiscard]] std::string pathKey(std::string_view path) const override {
+        return std::string(path);
+    }
+
     /// open(2) without blocking on FIFOs or devices; anything but a regular
     /// file gives 5. A missing file gives 2, a missing folder on the way 3.
-    /// When the exact name is missing, a case-blind match of its folders and
-    /// name is opened instead (wildcards are not expanded). Fails with 32
+    /// When the exact name is missing, a case-blind match of the name in its
+    /// folder is opened instead (wildcards are not expanded). Fails with 32
     /// while another holds an exclusive flock() on the file.
     [[nodiscard]] std::unique_ptr<ByteReader> openForReading(std::string_view path) override;
 
 private:
     class Listings;
     std::unique_ptr<Listings> m_listings;
+    void rememberLogicalDirectory(std::string_view dir, std::string_view base);
+
+    // The folder last made current by name, and its identity then; empty:
+    // take getcwd().
+    std::string m_logicalDirectory;
+    dev_t m_logicalDevice = 0;
+    ino_t m_logicalInode = 0;
 };
 
 } // namespace platform

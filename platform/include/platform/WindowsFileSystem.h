@@ -7,8 +7,10 @@
 
 #include "platform/FileSystem.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace platform {
 
@@ -20,13 +22,17 @@ namespace platform {
 /// destructor.
 class WindowsFileReader final : public ByteReader {
 public:
-    /// Takes ownership of handle (a HANDLE).
-    explicit WindowsFileReader(void* handle) noexcept : m_handle(handle) {}
+    /// Takes ownership of handle (a HANDLE); reads at most limit bytes in all.
+    explicit WindowsFileReader(void* handle, std::uint64_t limit = UINT64_MAX) noexcept
+        : m_handle(handle), m_left(limit) {}
     WindowsFileReader(WindowsFileReader&& other) noexcept;
     WindowsFileReader& operator=(WindowsFileReader&& other) noexcept;
     WindowsFileReader(const WindowsFileReader&) = delete;
     WindowsFileReader& operator=(const WindowsFileReader&) = delete;
     ~WindowsFileReader() override;
+
+    /// Gives up the handle without closing it.
+    [[nodiscard]] void* release() noexcept { return std::exchange(m_handle, nullptr); }
 
     /// Returns 0 at the end (and for an empty buffer). Throws
     /// FileError(GetLastError()).
@@ -34,6 +40,7 @@ public:
 
 private:
     void* m_handle;
+    std::uint64_t m_left;
 };
 
 class WindowsFileSystem final : public FileSystem {
@@ -54,13 +61,26 @@ public:
     /// characters.
     [[nodiscard]] std::string expandPath(std::string_view reference) const override;
 
-    /// FindFirstFileW: the entry the system returns first.
+    /// FindFirstFileW: the entry the system returns first. Its path is the
+    /// folder's long form (GetLongPathNameW, names as stored) and the name found.
     [[nodiscard]] std::optional<FoundEntry> findFirst(std::string_view fullPath) override;
+
+    /// The system's own expansion, as expandPath.
+    [[nodiscard]] std::string pagePath(std::string_view name) const override {
+        return expandPath(name);
+    }
+
+    /// findFirst for a name without wildcards ("*" and "?" name no file here).
+    [[nodiscard]] std::optional<FoundEntry> findPage(std::string_view fullPath) override;
+
+    /// The path upper-cased as the system compares names (CharUpperBuffW).
+    [[nodiscard]] std::string pathKey(std::string_view path) const override;
 
     /// CreateFileW for reading with FILE_SHARE_READ: while another handle
     /// may write the file, this fails with 32 (sharing violation), and while
     /// it is open nobody else can open it for writing. Anything but a disk
-    /// file (a folder, a device, a pipe) gives 5.
+    /// file (a folder, a device, a pipe) gives 5. Reads up to the length the
+    /// file had when it was opened.
     [[nodiscard]] std::unique_ptr<ByteReader> openForReading(std::string_view path) override;
 };
 
