@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,9 +43,12 @@ inline std::string readFile(const fs::path& path) {
 /// Runs quendal-check with args in cwd (a folder that exists, by default: a
 /// test's analysis may leave a removed folder current). stdout goes to
 /// stdoutPath when given; standard input holds stdinText, or is empty.
+/// Run as root, unprivileged runs it as the user "nobody" (65534), so that
+/// permissions apply.
 inline ProcessResult runCheck(const std::vector<std::string>& args, const fs::path& cwd = {},
                               const fs::path& stdoutPath = {},
-                              const std::optional<std::string>& stdinText = std::nullopt) {
+                              const std::optional<std::string>& stdinText = std::nullopt,
+                              bool unprivileged = false) {
     static TempDir capture;
     const fs::path outPath = stdoutPath.empty() ? capture.path() / "out" : stdoutPath;
     const fs::path errPath = capture.path() / "err";
@@ -72,6 +76,9 @@ inline ProcessResult runCheck(const std::vector<std::string>& args, const fs::pa
         const int out = open(outText.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err = open(errText.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
+            _exit(126);
+        if (unprivileged && geteuid() == 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
             _exit(126);
         execv(rawArgv[0], rawArgv.data());
         _exit(127);

@@ -110,6 +110,13 @@ public:
     std::string expandPath(std::string_view reference) const override {
         return m_inner->expandPath(reference);
     }
+    std::string pagePath(std::string_view name) const override { return m_inner->pagePath(name); }
+    std::optional<platform::FoundEntry> findPage(std::string_view fullPath) override {
+        if (fullPath == m_page)
+            return std::nullopt;
+        return m_inner->findPage(fullPath);
+    }
+    std::string pathKey(std::string_view path) const override { return m_inner->pathKey(path); }
     std::optional<platform::FoundEntry> findFirst(std::string_view fullPath) override {
         if (fullPath == m_page)
             return std::nullopt;

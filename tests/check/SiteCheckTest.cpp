@@ -37,7 +37,8 @@ std::pair<bool, std::string> runPython(const std::string& program,
         out << program;
     }
     // An analysis in this process may have left a removed folder current.
-    std::string command = "cd '" + dir.string() + "' && python3 '" + script.string() + "'";
+    fs::current_path(dir);
+    std::string command = "python3 '" + script.string() + "'";
     for (const std::string& arg : args)
         command += " '" + arg + "'";
     command += " > '" + output.string() + "' 2>&1";
@@ -130,12 +131,10 @@ TEST_F(SiteCheckTest, FolderListsEveryPageBelowItOnceInByteOrder) {
 }
 
 TEST_F(SiteCheckTest, UnreadableFolderIsAnErrorAndTheRestStillRuns) {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root reads every folder";
     page("site/index.html");
     page("site/geheim/seite.html");
     fs::permissions(m_dir.path() / "site/geheim", fs::perms::none);
-    const ProcessResult run = runCheck({"site"}, m_dir.path());
+    const ProcessResult run = runCheck({"site"}, m_dir.path(), {}, std::nullopt, true);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, "site/geheim: Dateizugriff verweigert.\n");
     EXPECT_EQ(pagesOf(run.out),
@@ -321,7 +320,7 @@ TEST_F(SiteCheckTest, NamesCannotForgeLinesOrReachTheTerminal) {
     ASSERT_EQ(got.size(), 1u + 2u + 8u) << run.out;
     EXPECT_EQ(got[0], "Datei: " + dir + "/x\\nDateigröße ist OK!.html");
     EXPECT_EQ(got[1], dir + "/x\\nDateigröße ist OK!.html\t" + "25 Byte");
-    EXPECT_EQ(got[2], dir + "/A\\tB\\x1b[2J\\x0b.GIF\t5 Byte");
+    EXPECT_EQ(got[2], dir + "/a\\tb\\x1b[2J\\x0b.gif\t5 Byte");
     EXPECT_EQ(got[3], "Gesamtgröße: 30 Byte");
 
     // Error messages name the page the same way.
@@ -358,8 +357,8 @@ TEST_F(SiteCheckTest, JsonOutputMatchesItsSchema) {
         {schema.string(), out.string()}, m_dir.path());
     ASSERT_TRUE(valid) << output;
     EXPECT_EQ(output, "b'kaputt.html' True None []\n"
-                      "b'latin.html' False False [b'\\xe4RGER.GIF']\n"
-                      "b'\\xe4.html' False True [b'\\xe4.html', b'GRO\\xdf.GIF']\n");
+                      "b'latin.html' False False [b'\\xe4rger.gif']\n"
+                      "b'\\xe4.html' False True [b'\\xe4.html', b'gro\\xdf.gif']\n");
 }
 
 TEST_F(SiteCheckTest, JunitReportHasWhatCiServersRead) {
