@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Draws the program's pictures with ImageMagick: the 32 x 32 application icon
-# (.png and .ico) and the buttons' 64 x 16 glyph strips (up, disabled, down,
+# Draws the program's pictures with ImageMagick: the application icon (32 x 32
+# .png and .ico, and the other desktop sizes drawn from it and from the scalable
+# quendal.svg) and the buttons' 64 x 16 glyph strips (up, disabled, down,
 # held down). All use the 16 standard VGA colours; a glyph strip's background
 # is olive, which its bottom-left pixel hands to the button as transparent.
 # Run from anywhere; writes next to this script.
@@ -59,3 +60,13 @@ convert -size 32x32 xc:none +antialias \
   -fill '#FFFF00' -draw 'circle 15,4 15,2' \
   -strip -colors 16 -define png:exclude-chunk=date,time PNG8:quendal.png
 convert quendal.png -colors 16 quendal.ico
+
+# The desktop icon in every size the menus ask for: the 32 x 32 picture enlarged
+# pixel for pixel where the factor is whole, reduced for 16, and drawn from the
+# scalable quendal.svg (the same picture) for 48 (needs rsvg-convert).
+convert quendal.png -filter box -resize 16x16 -strip -define png:exclude-chunk=date,time PNG32:quendal-16.png
+for size in 64 128 256; do
+  convert quendal.png -filter point -resize "${size}x${size}" -strip \
+    -define png:exclude-chunk=date,time "PNG32:quendal-$size.png"
+done
+rsvg-convert -w 48 -h 48 quendal.svg | convert - -strip -define png:exclude-chunk=date,time PNG32:quendal-48.png

@@ -108,6 +108,16 @@ void TestAbout::layoutAndTexts() {
     QCOMPARE(ok->geometry(), QRect(111, 180, 75, 25));
     QCOMPARE(ok->parentWidget(), &box);
     QVERIFY(ok->isDefault());
+
+    // Drawn over its whole 75 x 25: a black default outline, then the bevel
+    // (white top and left, dark shadow bottom and right).
+    const QImage drawn = ok->grab().toImage();
+    const QColor black(Qt::black);
+    for (const QPoint corner : {QPoint(0, 0), QPoint(74, 0), QPoint(0, 24), QPoint(74, 24)})
+        QCOMPARE(drawn.pixelColor(corner), black);
+    QCOMPARE(drawn.pixelColor(1, 1), QColor(Qt::white));
+    QCOMPARE(drawn.pixelColor(73, 23), ok->palette().color(QPalette::Shadow));
+    QCOMPARE(drawn.pixelColor(72, 22), ok->palette().color(QPalette::Dark));
 }
 
 void TestAbout::keysAndResult_data() {

@@ -3,8 +3,8 @@
 // window. Nothing may crash or hang, and each failure must show its text.
 
 #include "Hilfe.h"
-#include "ModalAnswers.h"
 #include "MainUnit.h"
+#include "ModalAnswers.h"
 
 #include "framework/Application.h"
 #include "framework/AutoSizeLabel.h"

@@ -172,6 +172,7 @@ private slots:
     void hintsOnlyWhereGiven();
     void everyHintWaitsItsHalfSecond();
     void textWidthMatchesWidthTable();
+    void acceleratorUnderlineIsOnePixelRow();
     void screenReaderSeesNamesTextsAndTable();
     void exceptionEscapingAnyHandlerShowsOneErrorBox();
     void screenshotOfSampleSite();
@@ -699,6 +700,34 @@ void TestMainWindow::screenReaderSeesNamesTextsAndTable() {
     QCOMPARE(cells->selectedRows(), QList<int>({2}));
     QVERIFY(size->state().selected);
     QVERIFY(cells->cellAt(5, 0) == nullptr);
+}
+
+void TestMainWindow::acceleratorUnderlineIsOnePixelRow() {
+    // "Ö&ffnen": one row of pixels under the "f", just below the baseline.
+    Program program;
+    auto* button = program.control<FlatSpeedButton>("OpenButton");
+    const QImage drawn = button->grab().toImage();
+    const QColor ink = button->palette().color(QPalette::ButtonText);
+    // Only the caption, right of the 16-pixel glyph and its 4-pixel gap.
+    const int textWidth = button->fontMetrics().horizontalAdvance(QStringLiteral("Öffnen"));
+    const int textLeft = (button->width() - (16 + 4 + textWidth) + 1) / 2 + 16 + 4;
+    const auto inkIn = [&](int y) {
+        QList<int> columns;
+        for (int x = textLeft; x < textLeft + textWidth; ++x)
+            if (drawn.pixelColor(x, y) == ink)
+                columns << x;
+        return columns;
+    };
+    int lowest = drawn.height() - 1;
+    while (lowest > 0 && inkIn(lowest).isEmpty())
+        --lowest;
+    const QList<int> line = inkIn(lowest);
+    const int fLeft = textLeft + button->fontMetrics().horizontalAdvance(QStringLiteral("Ö"));
+    const int fWidth = button->fontMetrics().horizontalAdvance(QStringLiteral("f"));
+    QCOMPARE(line.first(), fLeft);
+    QCOMPARE(line.size(), fWidth);
+    QCOMPARE(line.last(), fLeft + fWidth - 1);
+    QVERIFY2(inkIn(lowest - 1).isEmpty(), "one pixel thick, a row below the letters");
 }
 
 void TestMainWindow::textWidthMatchesWidthTable() {

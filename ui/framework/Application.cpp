@@ -1,11 +1,15 @@
 #include "framework/Application.h"
 
 #include "framework/Accessibility.h"
+#include "framework/ClassicStyle.h"
 #include "framework/HintTiming.h"
 #include "framework/WindowFont.h"
 
 #include "platform/FileError.h"
 
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
@@ -14,8 +18,13 @@
 #include <QStyleFactory>
 #include <QTranslator>
 
+#include <algorithm>
+
 namespace framework {
 namespace {
+
+constexpr int kTitleGap = 4;
+constexpr int kTitleButton = 18;
 
 // The classic Windows colours the windows were designed in.
 QPalette classicPalette() {
@@ -87,7 +96,8 @@ void setUpApplication(QApplication& app) {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     keepNoSettings();
     installGermanQtTexts(app);
-    QApplication::setStyle(makeHintTimingStyle(QStyleFactory::create(QStringLiteral("Windows"))));
+    QApplication::setStyle(
+        makeHintTimingStyle(makeClassicStyle(QStyleFactory::create(QStringLiteral("Windows")))));
     QApplication::setPalette(classicPalette());
     QApplication::setFont(windowFont());
     installHintTiming(app);
@@ -98,6 +108,20 @@ void showErrorBox(const QString& text) {
     QMessageBox box(QMessageBox::Critical, QString::fromUtf8(kApplicationTitle), text,
                     QMessageBox::Ok, QApplication::activeWindow());
     box.setObjectName(QStringLiteral("ErrorBox"));
+    // A short text would make the box narrower than its title, and a window
+    // manager then cuts the title. Room for the title in the system's bold
+    // title font or the window font, whichever is wider, with the window icon
+    // before it and four title buttons after it.
+    int titleWidth = 0;
+    for (QFont titleFont : {QFontDatabase::systemFont(QFontDatabase::TitleFont), box.font()}) {
+        titleFont.setBold(true);
+        titleWidth =
+            std::max(titleWidth, QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()));
+    }
+    const int titleRoom = titleWidth + 5 * kTitleButton + 6 * kTitleGap;
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(titleRoom, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
 }

@@ -111,7 +111,35 @@ void FlatSpeedButton::paintEvent(QPaintEvent*) {
                          textSize.height());
     painter.setPen(
         palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
-    painter.drawText(textRect, Qt::TextShowMnemonic | Qt::AlignLeft | Qt::AlignTop, m_caption);
+    drawCaption(painter, textRect.topLeft());
+}
+
+void FlatSpeedButton::drawCaption(QPainter& painter, QPoint topLeft) const {
+    // Qt's own mnemonic underline follows the font's underline metrics, two
+    // pixels thick in this font; the classic look underlines the accelerator
+    // with a single line of pixels just below the baseline.
+    const QFontMetrics metrics = fontMetrics();
+    const QString text = readableCaption(m_caption);
+    const int baseline = topLeft.y() + metrics.ascent();
+    painter.drawText(topLeft.x(), baseline, text);
+    const qsizetype marked = acceleratorIndex();
+    if (marked < 0 || marked >= text.size())
+        return;
+    const int left = topLeft.x() + metrics.horizontalAdvance(text.left(marked));
+    const int width = metrics.horizontalAdvance(text.mid(marked, 1));
+    painter.drawLine(left, baseline + 1, left + width - 1, baseline + 1);
+}
+
+qsizetype FlatSpeedButton::acceleratorIndex() const {
+    qsizetype shown = 0;
+    for (qsizetype i = 0; i < m_caption.size(); ++i, ++shown) {
+        if (m_caption[i] != u'&')
+            continue;
+        if (i + 1 < m_caption.size() && m_caption[i + 1] != u'&')
+            return shown;
+        ++i;
+    }
+    return -1;
 }
 
 } // namespace framework

@@ -12,6 +12,8 @@
 #include <QPixmap>
 #include <QString>
 
+class QPainter;
+
 namespace framework {
 
 class FlatSpeedButton : public QAbstractButton {
@@ -41,6 +43,10 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    void drawCaption(QPainter& painter, QPoint topLeft) const;
+    /// Where the accelerator letter is in the caption as drawn; -1 if none.
+    [[nodiscard]] qsizetype acceleratorIndex() const;
+
     QString m_caption;
     QPixmap m_strip;
     int m_imageCount = 0;
