@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
     QTextDocument document;
-    const auto error = richtext::readRtf(bytes, document);
+    const auto error = richtext::errorReadingRtf(bytes, document);
     if (!bytes.starts_with("{\\rtf") && error != richtext::RtfError::NotRtf) {
         std::fprintf(stderr, "bytes that are no RTF were not reported as such\n");
         std::abort();

@@ -1,6 +1,7 @@
 #include "Hilfe.h"
 
 #include "framework/Application.h"
+#include "framework/IconAndTextMenuBar.h"
 #include "framework/WindowFont.h"
 #include "richtext/RtfReader.h"
 #include "richtext/TextDecoding.h"
@@ -10,10 +11,7 @@
 
 #include <QHideEvent>
 #include <QKeyEvent>
-#include <QPainter>
-#include <QProxyStyle>
 #include <QShowEvent>
-#include <QStyleOptionMenuItem>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -26,55 +24,6 @@ namespace {
 
 constexpr char kHelpFileName[] = "Quendal.rtf";
 constexpr char kLoadFailedText[] = "Das Laden des Streams ist mißlungen";
-constexpr int kIconTextGap = 4;
-
-// Qt's menu bar draws an item's icon instead of its caption; the "Beenden"
-// item shows both, its 16 x 16 bitmap left of the caption.
-class IconAndTextMenuBarStyle : public QProxyStyle {
-public:
-    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
-                           const QWidget* widget) const override {
-        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
-        if (type != CT_MenuBarItem || !item || item->icon.isNull())
-            return QProxyStyle::sizeFromContents(type, option, size, widget);
-        const QSize text = item->fontMetrics.size(Qt::TextShowMnemonic, item->text);
-        const int iconSize = pixelMetric(PM_SmallIconSize, option, widget);
-        const QSize both(iconSize + kIconTextGap + text.width(), std::max(iconSize, text.height()));
-        return QProxyStyle::sizeFromContents(type, option, both, widget);
-    }
-
-    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
-                     const QWidget* widget) const override {
-        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
-        if (element != CE_MenuBarItem || !item || item->icon.isNull()) {
-            QProxyStyle::drawControl(element, option, painter, widget);
-            return;
-        }
-        // Let the base style draw the item's background only.
-        QStyleOptionMenuItem background(*item);
-        background.icon = QIcon();
-        background.text.clear();
-        QProxyStyle::drawControl(element, &background, painter, widget);
-
-        const int iconSize = pixelMetric(PM_SmallIconSize, option, widget);
-        const int textWidth = item->fontMetrics.size(Qt::TextShowMnemonic, item->text).width();
-        const int left =
-            item->rect.x() + (item->rect.width() - iconSize - kIconTextGap - textWidth) / 2;
-        const QRect iconRect(left, item->rect.y() + (item->rect.height() - iconSize) / 2, iconSize,
-                             iconSize);
-        const bool enabled = item->state & State_Enabled;
-        item->icon.paint(painter, iconRect, Qt::AlignCenter,
-                         enabled ? QIcon::Normal : QIcon::Disabled);
-        const QRect textRect(iconRect.right() + 1 + kIconTextGap, item->rect.y(), textWidth,
-                             item->rect.height());
-        int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic | Qt::TextSingleLine;
-        if (!styleHint(SH_UnderlineShortcut, option, widget))
-            flags |= Qt::TextHideMnemonic;
-        const bool selected = (item->state & State_Selected) && (item->state & State_Sunken);
-        drawItemText(painter, textRect, flags, item->palette, enabled, item->text,
-                     selected ? QPalette::HighlightedText : QPalette::ButtonText);
-    }
-};
 
 // Reads at most kMaxDocumentBytes + 1 bytes, so an oversized file is noticed
 // without reading it all.
@@ -102,9 +51,8 @@ THelpForm::THelpForm(QWidget* parent)
     setWindowIcon(QIcon(QStringLiteral(":/icons/help-window.png")));
     setSizeGripEnabled(false); // the status bar carries the grip
 
-    auto* menuStyle = new IconAndTextMenuBarStyle;
-    menuStyle->setParent(ui.MainMenu1);
-    ui.MainMenu1->setStyle(menuStyle);
+    // The "Beenden" item shows its 16 x 16 bitmap left of its caption.
+    framework::showIconAndTextInMenuBar(*ui.MainMenu1);
     ui.HelpLayout->setMenuBar(ui.MainMenu1);
 
     QPalette palette = ui.HelpRichEdit->palette();
@@ -154,7 +102,7 @@ void THelpForm::FormShow() {
     auto document = std::make_unique<QTextDocument>();
     document->setDefaultFont(font());
     document->setUndoRedoEnabled(false);
-    if (!richtext::readRtf(bytes, *document)) {
+    if (!richtext::errorReadingRtf(bytes, *document)) {
         QTextDocument* previous = edit.document();
         // The edit deletes only the document it made itself.
         const bool previousIsOurs = previous->parent() == &edit;

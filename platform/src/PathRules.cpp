@@ -11,7 +11,7 @@ bool isContinuationByte(char c) noexcept {
 }
 
 // Index just past the character that starts at i.
-std::size_t nextCharacter(std::string_view text, std::size_t i) noexcept {
+std::size_t characterEnd(std::string_view text, std::size_t i) noexcept {
     ++i;
     while (i < text.size() && isContinuationByte(text[i]))
         ++i;
@@ -65,7 +65,7 @@ std::vector<std::string_view> resolveDots(const std::vector<std::string_view>& n
 
 std::size_t characterCount(std::string_view text) noexcept {
     std::size_t count = 0;
-    for (std::size_t i = 0; i < text.size(); i = nextCharacter(text, i))
+    for (std::size_t i = 0; i < text.size(); i = characterEnd(text, i))
         ++count;
     return count;
 }
@@ -108,13 +108,13 @@ bool globMatch(std::string_view pattern, std::string_view name) noexcept {
             starName = n;
         } else if (p < pattern.size() && pattern[p] == '?') {
             ++p;
-            n = nextCharacter(name, n);
+            n = characterEnd(name, n);
         } else if (p < pattern.size() && pattern[p] == name[n]) {
             ++p;
             ++n;
         } else if (starPattern != std::string_view::npos) {
             p = starPattern + 1;
-            starName = nextCharacter(name, starName);
+            starName = characterEnd(name, starName);
             n = starName;
         } else {
             return false;

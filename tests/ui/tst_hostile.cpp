@@ -159,8 +159,8 @@ void TestHostile::rtfReaderSurvives() {
     QFETCH(QByteArray, bytes);
     QFETCH(bool, readable);
     QTextDocument document;
-    const auto error =
-        richtext::readRtf(std::string_view(bytes.constData(), size_t(bytes.size())), document);
+    const std::string_view rtf(bytes.constData(), size_t(bytes.size()));
+    const auto error = richtext::errorReadingRtf(rtf, document);
     QCOMPARE(!error.has_value(), readable);
     // Whatever was read, the document is whole and can be shown.
     (void)document.toPlainText();

@@ -136,7 +136,7 @@ void TestRichText::text() {
     QFETCH(QByteArray, rtf);
     QFETCH(QString, expected);
     QTextDocument document;
-    const auto error = richtext::readRtf(rtf.toStdString(), document);
+    const auto error = richtext::errorReadingRtf(rtf.toStdString(), document);
     QVERIFY2(!error, qPrintable(richtext::describe(error.value_or(RtfError::NotRtf))));
     // Raw text keeps line separators and no-break spaces apart from their look-alikes.
     QCOMPARE(document.toRawText().replace(QChar::ParagraphSeparator, u'\n'), expected);
@@ -171,7 +171,7 @@ void TestRichText::errors() {
     QFETCH(QByteArray, rtf);
     QFETCH(std::optional<RtfError>, expected);
     QTextDocument document;
-    QCOMPARE(richtext::readRtf(rtf.toStdString(), document), expected);
+    QCOMPARE(richtext::errorReadingRtf(rtf.toStdString(), document), expected);
 }
 
 void TestRichText::characterFormats() {
@@ -180,7 +180,7 @@ void TestRichText::characterFormats() {
         "{\\rtf1 normal {\\b fett} {\\i kursiv} {\\ul unter\\ulnone los} {\\strike weg}"
         " \\b an\\b0 aus {\\b\\i beides\\plain schlicht} {\\fs40 gross} {\\fs ohne}"
         " {\\b0 null}}";
-    QVERIFY(!richtext::readRtf(rtf, document));
+    QVERIFY(!richtext::errorReadingRtf(rtf, document));
 
     QCOMPARE(formatAt(document, "normal").fontWeight(), int(QFont::Normal));
     QCOMPARE(formatAt(document, "normal").fontPointSize(), 12.0);
@@ -212,7 +212,7 @@ void TestRichText::fontAndColourTables() {
         "{\\colortbl;\\red255\\green0\\blue0;\\red0\\green128\\blue0;}"
         "standard \\f0 serif \\f2 mono \\f3 drei \\f9 unbekannt"
         " \\plain\\cf1 rot \\cf2 gruen \\cf0 auto \\cf7 ausserhalb {\\highlight2 markiert}}";
-    QVERIFY(!richtext::readRtf(rtf, document));
+    QVERIFY(!richtext::errorReadingRtf(rtf, document));
 
     QCOMPARE(formatAt(document, "standard").fontFamilies().toStringList(), QStringList{"Arial"});
     QCOMPARE(formatAt(document, "serif").fontFamilies().toStringList(),
@@ -235,7 +235,7 @@ void TestRichText::paragraphFormats() {
         "{\\rtf1 \\qc mitte\\par \\qr rechts\\par \\qj block\\par"
         " \\pard\\li720\\ri300\\fi-360\\sb120\\sa60\\tx360\\tx1440 einzug\\par \\pard links\\par"
         " {\\qc gruppe\\par}danach}";
-    QVERIFY(!richtext::readRtf(rtf, document));
+    QVERIFY(!richtext::errorReadingRtf(rtf, document));
 
     QCOMPARE(blockWith(document, "mitte").alignment(), Qt::AlignHCenter);
     QCOMPARE(blockWith(document, "rechts").alignment(), Qt::AlignRight);
@@ -259,7 +259,7 @@ void TestRichText::paragraphFormats() {
 void TestRichText::replacesEarlierContent() {
     QTextDocument document;
     document.setPlainText("alter Inhalt\nzweite Zeile");
-    QVERIFY(!richtext::readRtf("{\\rtf1 neu}", document));
+    QVERIFY(!richtext::errorReadingRtf("{\\rtf1 neu}", document));
     QCOMPARE(document.toPlainText(), QString("neu"));
     QCOMPARE(document.blockCount(), 1);
 }
@@ -269,12 +269,12 @@ void TestRichText::deepNestingIsRefused() {
     const std::string rtf =
         "{\\rtf1 " + std::string(100000, '{') + "x" + std::string(100000, '}') + "}";
     QTextDocument document;
-    QCOMPARE(richtext::readRtf(rtf, document), std::optional(RtfError::TooDeep));
+    QCOMPARE(richtext::errorReadingRtf(rtf, document), std::optional(RtfError::TooDeep));
 
     // The same depth inside a skipped destination is no different.
     const std::string skipped =
         "{\\rtf1 {\\*\\x " + std::string(100000, '{') + std::string(100000, '}') + "}}";
-    QCOMPARE(richtext::readRtf(skipped, document), std::optional(RtfError::TooDeep));
+    QCOMPARE(richtext::errorReadingRtf(skipped, document), std::optional(RtfError::TooDeep));
 }
 
 void TestRichText::nestingJustBelowTheLimitWorks() {
@@ -282,7 +282,7 @@ void TestRichText::nestingJustBelowTheLimitWorks() {
     const std::string rtf =
         "{\\rtf1 " + std::string(inner, '{') + "\\b tief" + std::string(inner, '}') + " flach}";
     QTextDocument document;
-    QVERIFY(!richtext::readRtf(rtf, document));
+    QVERIFY(!richtext::errorReadingRtf(rtf, document));
     QCOMPARE(document.toPlainText(), QString("tief flach"));
     QCOMPARE(formatAt(document, "tief").fontWeight(), int(QFont::Bold));
     QCOMPARE(formatAt(document, "flach").fontWeight(), int(QFont::Normal));
@@ -294,7 +294,7 @@ void TestRichText::hugeNumbersAreClamped() {
                             "{\\li99999999999\\fi-99999999999 weit\\par}"
                             "{\\uc99999999999 \\u99999999999 x}{\\u-99999999999 ?y}"
                             "{\\cf99999999999 farbe}{\\f-3 schrift}}";
-    QVERIFY(!richtext::readRtf(rtf, document));
+    QVERIFY(!richtext::errorReadingRtf(rtf, document));
     QCOMPARE(formatAt(document, "riesig").fontPointSize(), double(richtext::kMaxFontPoints));
     QCOMPARE(formatAt(document, "winzig").fontPointSize(), 1.0);
     QCOMPARE(blockWith(document, "weit").leftMargin(), 31680.0 / 15);

@@ -59,142 +59,6 @@ struct State {
     int unicodeSkip = 1;
 };
 
-enum class Word : std::uint8_t {
-    Par,
-    Line,
-    Tab,
-    Bold,
-    Italic,
-    Underline,
-    UnderlineNone,
-    Strike,
-    Plain,
-    Pard,
-    FontSize,
-    Font,
-    DefaultFont,
-    Color,
-    Highlight,
-    Red,
-    Green,
-    Blue,
-    AlignLeft,
-    AlignRight,
-    AlignCenter,
-    AlignJustify,
-    LeftIndent,
-    RightIndent,
-    FirstIndent,
-    SpaceBefore,
-    SpaceAfter,
-    TabStop,
-    Unicode,
-    UnicodeSkip,
-    Bin,
-    FontTable,
-    ColorTable,
-    SkipDestination,
-    FieldResult,
-    Character,
-};
-
-struct WordInfo {
-    Word word;
-    char16_t character = 0; // for Word::Character
-};
-
-const std::unordered_map<std::string_view, WordInfo>& words() {
-    static const std::unordered_map<std::string_view, WordInfo> table = {
-        {"par", {Word::Par}},
-        {"sect", {Word::Par}},
-        {"page", {Word::Par}},
-        {"line", {Word::Line}},
-        {"tab", {Word::Tab}},
-        {"b", {Word::Bold}},
-        {"i", {Word::Italic}},
-        {"strike", {Word::Strike}},
-        {"ul", {Word::Underline}},
-        {"uld", {Word::Underline}},
-        {"uldb", {Word::Underline}},
-        {"ulw", {Word::Underline}},
-        {"ulnone", {Word::UnderlineNone}},
-        {"plain", {Word::Plain}},
-        {"pard", {Word::Pard}},
-        {"fs", {Word::FontSize}},
-        {"f", {Word::Font}},
-        {"deff", {Word::DefaultFont}},
-        {"cf", {Word::Color}},
-        {"highlight", {Word::Highlight}},
-        {"cb", {Word::Highlight}},
-        {"red", {Word::Red}},
-        {"green", {Word::Green}},
-        {"blue", {Word::Blue}},
-        {"ql", {Word::AlignLeft}},
-        {"qr", {Word::AlignRight}},
-        {"qc", {Word::AlignCenter}},
-        {"qj", {Word::AlignJustify}},
-        {"li", {Word::LeftIndent}},
-        {"ri", {Word::RightIndent}},
-        {"fi", {Word::FirstIndent}},
-        {"sb", {Word::SpaceBefore}},
-        {"sa", {Word::SpaceAfter}},
-        {"tx", {Word::TabStop}},
-        {"u", {Word::Unicode}},
-        {"uc", {Word::UnicodeSkip}},
-        {"bin", {Word::Bin}},
-        {"fonttbl", {Word::FontTable}},
-        {"colortbl", {Word::ColorTable}},
-        {"fldrslt", {Word::FieldResult}},
-        {"emdash", {Word::Character, 0x2014}},
-        {"endash", {Word::Character, 0x2013}},
-        {"bullet", {Word::Character, 0x2022}},
-        {"lquote", {Word::Character, 0x2018}},
-        {"rquote", {Word::Character, 0x2019}},
-        {"ldblquote", {Word::Character, 0x201C}},
-        {"rdblquote", {Word::Character, 0x201D}},
-        {"emspace", {Word::Character, 0x2003}},
-        {"enspace", {Word::Character, 0x2002}},
-        {"qmspace", {Word::Character, 0x2005}},
-        // Destinations whose content is not part of the visible text.
-        {"stylesheet", {Word::SkipDestination}},
-        {"info", {Word::SkipDestination}},
-        {"pict", {Word::SkipDestination}},
-        {"object", {Word::SkipDestination}},
-        {"fldinst", {Word::SkipDestination}},
-        {"header", {Word::SkipDestination}},
-        {"headerl", {Word::SkipDestination}},
-        {"headerr", {Word::SkipDestination}},
-        {"headerf", {Word::SkipDestination}},
-        {"footer", {Word::SkipDestination}},
-        {"footerl", {Word::SkipDestination}},
-        {"footerr", {Word::SkipDestination}},
-        {"footerf", {Word::SkipDestination}},
-        {"footnote", {Word::SkipDestination}},
-        {"annotation", {Word::SkipDestination}},
-        {"atnid", {Word::SkipDestination}},
-        {"atnauthor", {Word::SkipDestination}},
-        {"xe", {Word::SkipDestination}},
-        {"tc", {Word::SkipDestination}},
-        {"txe", {Word::SkipDestination}},
-        {"rxe", {Word::SkipDestination}},
-        {"filetbl", {Word::SkipDestination}},
-        {"listtable", {Word::SkipDestination}},
-        {"listoverridetable", {Word::SkipDestination}},
-        {"revtbl", {Word::SkipDestination}},
-        {"rsidtbl", {Word::SkipDestination}},
-        {"pn", {Word::SkipDestination}},
-        {"bkmkstart", {Word::SkipDestination}},
-        {"bkmkend", {Word::SkipDestination}},
-        {"themedata", {Word::SkipDestination}},
-        {"colorschememapping", {Word::SkipDestination}},
-        {"datastore", {Word::SkipDestination}},
-        {"latentstyles", {Word::SkipDestination}},
-        {"generator", {Word::SkipDestination}},
-        {"xmlnstbl", {Word::SkipDestination}},
-    };
-    return table;
-}
-
 bool isLetter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
@@ -362,137 +226,163 @@ private:
             return;
         if (state().destination == Destination::Skip || name.size() > kMaxControlWordLength)
             return;
-        const auto found = words().find(name);
-        if (found == words().end())
+        const auto found = actions().find(name);
+        if (found == actions().end())
             return;
-        apply(found->second, hasParam, value);
+        const Action& action = found->second;
+        if (action.textOnly && state().destination != Destination::Text)
+            return;
+        action.handler(*this, Param{hasParam, value});
     }
 
-    void apply(const WordInfo& info, bool hasParam, int value) {
-        State& s = state();
-        const bool on = !hasParam || value != 0;
-        switch (info.word) {
-        case Word::FontTable:
-            s.destination = Destination::FontTable;
+    // What a control word's number says: absent, or the clamped value.
+    struct Param {
+        bool present = false;
+        int value = 0;
+        // \b, \i, ... switch on without a number and off with 0.
+        bool on() const { return !present || value != 0; }
+    };
+    using Handler = void (*)(Parser&, Param);
+    struct Action {
+        Handler handler;
+        // Most words only matter in visible text; table words and destination
+        // changes act in the font and colour tables too.
+        bool textOnly = true;
+    };
+
+    template <char16_t C> static void insert(Parser& p, Param /*unused*/) { p.character(C); }
+    static void skipDestination(Parser& p, Param /*unused*/) {
+        p.state().destination = Destination::Skip;
+    }
+    static void newParagraph(Parser& p, Param /*unused*/) { p.paragraph(); }
+    static void underline(Parser& p, Param v) { p.state().chars.underline = v.on(); }
+    static void highlight(Parser& p, Param v) { p.state().chars.highlight = std::max(v.value, 0); }
+
+    // Every control word the reader acts on, and what it does: a new word
+    // is one line here.
+    static const std::unordered_map<std::string_view, Action>& actions() {
+        using P = Parser;
+        constexpr bool kAnywhere = false;
+        static const std::unordered_map<std::string_view, Action> table = {
+            {"par", {newParagraph}},
+            {"sect", {newParagraph}},
+            {"page", {newParagraph}},
+            {"line", {insert<QChar::LineSeparator>}},
+            {"tab", {insert<u'\t'>}},
+            {"emdash", {insert<0x2014>}},
+            {"endash", {insert<0x2013>}},
+            {"bullet", {insert<0x2022>}},
+            {"lquote", {insert<0x2018>}},
+            {"rquote", {insert<0x2019>}},
+            {"ldblquote", {insert<0x201C>}},
+            {"rdblquote", {insert<0x201D>}},
+            {"emspace", {insert<0x2003>}},
+            {"enspace", {insert<0x2002>}},
+            {"qmspace", {insert<0x2005>}},
+            {"b", {[](P& p, Param v) { p.state().chars.bold = v.on(); }}},
+            {"i", {[](P& p, Param v) { p.state().chars.italic = v.on(); }}},
+            {"strike", {[](P& p, Param v) { p.state().chars.strike = v.on(); }}},
+            {"ul", {underline}},
+            {"uld", {underline}},
+            {"uldb", {underline}},
+            {"ulw", {underline}},
+            {"ulnone", {[](P& p, Param) { p.state().chars.underline = false; }}},
+            {"plain", {[](P& p, Param) { p.state().chars = CharProps{}; }}},
+            {"pard", {[](P& p, Param) { p.state().para = ParaProps{}; }}},
+            {"fs", {[](P& p, Param v) {
+                 p.state().chars.halfPoints =
+                     v.present ? std::clamp(v.value, 2, 2 * kMaxFontPoints) : 24;
+             }}},
+            {"cf", {[](P& p, Param v) { p.state().chars.color = std::max(v.value, 0); }}},
+            {"highlight", {highlight}},
+            {"cb", {highlight}},
+            {"ql", {[](P& p, Param) { p.state().para.alignment = Qt::AlignLeft; }}},
+            {"qr", {[](P& p, Param) { p.state().para.alignment = Qt::AlignRight; }}},
+            {"qc", {[](P& p, Param) { p.state().para.alignment = Qt::AlignHCenter; }}},
+            {"qj", {[](P& p, Param) { p.state().para.alignment = Qt::AlignJustify; }}},
+            {"li", {[](P& p, Param v) { p.state().para.left = clampTwips(v.value, 0); }}},
+            {"ri", {[](P& p, Param v) { p.state().para.right = clampTwips(v.value, 0); }}},
+            {"fi",
+             {[](P& p, Param v) { p.state().para.firstLine = clampTwips(v.value, -kMaxTwips); }}},
+            {"sb", {[](P& p, Param v) { p.state().para.before = clampTwips(v.value, 0); }}},
+            {"sa", {[](P& p, Param v) { p.state().para.after = clampTwips(v.value, 0); }}},
+            {"tx", {[](P& p, Param v) {
+                 if (p.state().para.tabs.size() < kMaxTabStops)
+                     p.state().para.tabs.push_back(clampTwips(v.value, 0));
+             }}},
+            {"u", {[](P& p, Param v) { p.unicode(v.value); }}},
+            {"uc", {[](P& p, Param v) {
+                 p.state().unicodeSkip = std::clamp(v.value, 0, kMaxUnicodeSkip);
+             }}},
+            // A field's shown result is ordinary text; only its instruction is skipped.
+            {"fldrslt", {[](P&, Param) {}}},
+            // The font and colour tables.
+            {"fonttbl",
+             {[](P& p, Param) { p.state().destination = Destination::FontTable; }, kAnywhere}},
+            {"colortbl",
+             {[](P& p, Param) {
+                  p.state().destination = Destination::ColorTable;
+                  p.resetColorEntry();
+              },
+              kAnywhere}},
+            {"f",
+             {[](P& p, Param v) {
+                  if (p.state().destination == Destination::FontTable)
+                      p.m_fontNumber = v.value;
+                  else
+                      p.state().chars.font = std::max(v.value, 0);
+              },
+              kAnywhere}},
+            {"deff", {[](P& p, Param v) { p.m_defaultFont = std::max(v.value, 0); }, kAnywhere}},
+            {"red", {[](P& p, Param v) { p.colorComponent(p.m_red, v); }, kAnywhere}},
+            {"green", {[](P& p, Param v) { p.colorComponent(p.m_green, v); }, kAnywhere}},
+            {"blue", {[](P& p, Param v) { p.colorComponent(p.m_blue, v); }, kAnywhere}},
+            // Destinations whose content is not part of the visible text.
+            {"stylesheet", {skipDestination, kAnywhere}},
+            {"info", {skipDestination, kAnywhere}},
+            {"pict", {skipDestination, kAnywhere}},
+            {"object", {skipDestination, kAnywhere}},
+            {"fldinst", {skipDestination, kAnywhere}},
+            {"header", {skipDestination, kAnywhere}},
+            {"headerl", {skipDestination, kAnywhere}},
+            {"headerr", {skipDestination, kAnywhere}},
+            {"headerf", {skipDestination, kAnywhere}},
+            {"footer", {skipDestination, kAnywhere}},
+            {"footerl", {skipDestination, kAnywhere}},
+            {"footerr", {skipDestination, kAnywhere}},
+            {"footerf", {skipDestination, kAnywhere}},
+            {"footnote", {skipDestination, kAnywhere}},
+            {"annotation", {skipDestination, kAnywhere}},
+            {"atnid", {skipDestination, kAnywhere}},
+            {"atnauthor", {skipDestination, kAnywhere}},
+            {"xe", {skipDestination, kAnywhere}},
+            {"tc", {skipDestination, kAnywhere}},
+            {"txe", {skipDestination, kAnywhere}},
+            {"rxe", {skipDestination, kAnywhere}},
+            {"filetbl", {skipDestination, kAnywhere}},
+            {"listtable", {skipDestination, kAnywhere}},
+            {"listoverridetable", {skipDestination, kAnywhere}},
+            {"revtbl", {skipDestination, kAnywhere}},
+            {"rsidtbl", {skipDestination, kAnywhere}},
+            {"pn", {skipDestination, kAnywhere}},
+            {"bkmkstart", {skipDestination, kAnywhere}},
+            {"bkmkend", {skipDestination, kAnywhere}},
+            {"themedata", {skipDestination, kAnywhere}},
+            {"colorschememapping", {skipDestination, kAnywhere}},
+            {"datastore", {skipDestination, kAnywhere}},
+            {"latentstyles", {skipDestination, kAnywhere}},
+            {"generator", {skipDestination, kAnywhere}},
+            {"xmlnstbl", {skipDestination, kAnywhere}},
+        };
+        return table;
+    }
+
+    // \red, \green and \blue count only inside the colour table.
+    void colorComponent(int& component, Param v) {
+        if (state().destination != Destination::ColorTable)
             return;
-        case Word::ColorTable:
-            s.destination = Destination::ColorTable;
-            resetColorEntry();
-            return;
-        case Word::SkipDestination:
-            s.destination = Destination::Skip;
-            return;
-        case Word::Font:
-            if (s.destination == Destination::FontTable)
-                m_fontNumber = value;
-            else
-                s.chars.font = std::max(value, 0);
-            return;
-        case Word::Red:
-        case Word::Green:
-        case Word::Blue:
-            if (s.destination == Destination::ColorTable) {
-                const int component = std::clamp(value, 0, 255);
-                m_colorSet = true;
-                if (info.word == Word::Red)
-                    m_red = component;
-                else if (info.word == Word::Green)
-                    m_green = component;
-                else
-                    m_blue = component;
-            }
-            return;
-        case Word::DefaultFont:
-            m_defaultFont = std::max(value, 0);
-            return;
-        default:
-            break;
-        }
-        if (s.destination != Destination::Text)
-            return;
-        switch (info.word) {
-        case Word::Par:
-            paragraph();
-            break;
-        case Word::Line:
-            character(QChar::LineSeparator);
-            break;
-        case Word::Tab:
-            character(u'\t');
-            break;
-        case Word::Character:
-            character(info.character);
-            break;
-        case Word::Bold:
-            s.chars.bold = on;
-            break;
-        case Word::Italic:
-            s.chars.italic = on;
-            break;
-        case Word::Underline:
-            s.chars.underline = on;
-            break;
-        case Word::UnderlineNone:
-            s.chars.underline = false;
-            break;
-        case Word::Strike:
-            s.chars.strike = on;
-            break;
-        case Word::Plain:
-            s.chars = CharProps{};
-            break;
-        case Word::Pard:
-            s.para = ParaProps{};
-            break;
-        case Word::FontSize:
-            s.chars.halfPoints = hasParam ? std::clamp(value, 2, 2 * kMaxFontPoints) : 24;
-            break;
-        case Word::Color:
-            s.chars.color = std::max(value, 0);
-            break;
-        case Word::Highlight:
-            s.chars.highlight = std::max(value, 0);
-            break;
-        case Word::AlignLeft:
-            s.para.alignment = Qt::AlignLeft;
-            break;
-        case Word::AlignRight:
-            s.para.alignment = Qt::AlignRight;
-            break;
-        case Word::AlignCenter:
-            s.para.alignment = Qt::AlignHCenter;
-            break;
-        case Word::AlignJustify:
-            s.para.alignment = Qt::AlignJustify;
-            break;
-        case Word::LeftIndent:
-            s.para.left = clampTwips(value, 0);
-            break;
-        case Word::RightIndent:
-            s.para.right = clampTwips(value, 0);
-            break;
-        case Word::FirstIndent:
-            s.para.firstLine = clampTwips(value, -kMaxTwips);
-            break;
-        case Word::SpaceBefore:
-            s.para.before = clampTwips(value, 0);
-            break;
-        case Word::SpaceAfter:
-            s.para.after = clampTwips(value, 0);
-            break;
-        case Word::TabStop:
-            if (s.para.tabs.size() < kMaxTabStops)
-                s.para.tabs.push_back(clampTwips(value, 0));
-            break;
-        case Word::Unicode:
-            unicode(value);
-            break;
-        case Word::UnicodeSkip:
-            s.unicodeSkip = std::clamp(value, 0, kMaxUnicodeSkip);
-            break;
-        default:
-            break;
-        }
+        component = std::clamp(v.value, 0, 255);
+        m_colorSet = true;
     }
 
     void unicode(int value) {
@@ -662,7 +552,7 @@ private:
 
 } // namespace
 
-std::optional<RtfError> readRtf(std::string_view rtf, QTextDocument& document) {
+std::optional<RtfError> errorReadingRtf(std::string_view rtf, QTextDocument& document) {
     return Parser(rtf, document).run();
 }
 

@@ -38,13 +38,14 @@ inline constexpr int kMaxGroupDepth = 512;
 /// Largest font size accepted, in points; \fs beyond it is clamped.
 inline constexpr int kMaxFontPoints = 144;
 
-/// Reads `rtf` into `document`, replacing all of its content. Text outside
-/// a \fN or \fs uses the document's default font family and 12 points, the
-/// RTF default. Anything after the outermost group is ignored. Returns the
-/// error when the bytes are not RTF or are malformed; `document` then holds
-/// an unspecified part of the text and the caller should fall back to plain
-/// text.
-[[nodiscard]] std::optional<RtfError> readRtf(std::string_view rtf, QTextDocument& document);
+/// Reads `rtf` into `document`, replacing all of its content, and returns
+/// what went wrong: nothing when the document was read. Text outside a \fN
+/// or \fs uses the document's default font family and 12 points, the RTF
+/// default. Anything after the outermost group is ignored. On an error
+/// (the bytes are not RTF or are malformed) `document` holds an unspecified
+/// part of the text and the caller should fall back to plain text.
+[[nodiscard]] std::optional<RtfError> errorReadingRtf(std::string_view rtf,
+                                                      QTextDocument& document);
 
 /// A short English description of an error, for diagnostics and tests.
 [[nodiscard]] QString describe(RtfError error);
