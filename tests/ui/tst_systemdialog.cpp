@@ -61,6 +61,7 @@ struct Seen {
     RECT monitor{};
     QString title;
     QString fileField;
+    QString folder;
     QString filter;
 };
 
@@ -94,6 +95,9 @@ private:
         m_seen.monitor = monitor.rcMonitor;
         m_seen.title = windowText(dialog);
         m_seen.fileField = windowText(::GetFocus());
+        wchar_t folder[MAX_PATH] = {};
+        ::SendMessageW(dialog, CDM_GETFOLDERPATH, MAX_PATH, reinterpret_cast<LPARAM>(folder));
+        m_seen.folder = QString::fromWCharArray(folder);
         HWND filter = ::GetDlgItem(dialog, cmb1);
         const LRESULT index = ::SendMessageW(filter, CB_GETCURSEL, 0, 0);
         wchar_t entry[256] = {};
@@ -192,7 +196,11 @@ void TestSystemDialog::typedPageIsAnalysedAndItsFolderBecomesCurrent() {
         QTest::keyClick(form.controls().StringGrid, Qt::Key_F);
     }
     QVERIFY(second.came);
-    QCOMPARE(second.fileField.toLower(), native(page).toLower());
+    // Handed the full path, the system shows the page's name in its folder.
+    QVERIFY2(second.fileField.toLower().endsWith(QStringLiteral("seite.html")),
+             qPrintable(second.fileField));
+    QCOMPARE(second.folder.toLower(), folder.toLower());
+    QCOMPARE(second.filter, first.filter);
     QCOMPARE(rows(grid), before);
     QCOMPARE(form.systemOpenDialog()->lastFile().toLower(), native(page).toLower());
     QCOMPARE(QDir::toNativeSeparators(QDir::currentPath()).toLower(), folder.toLower());
