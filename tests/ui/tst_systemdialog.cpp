@@ -124,6 +124,14 @@ void typeAndEnter(const QString& text) {
     ::PostMessageW(field, WM_KEYUP, VK_RETURN, static_cast<LPARAM>(0xC0000001u));
 }
 
+// Picks "Alle Dateien" in the filter box, as a click in its list does.
+void chooseSecondFilter(HWND dialog) {
+    HWND filter = ::GetDlgItem(dialog, cmb1);
+    ::SendMessageW(filter, CB_SETCURSEL, 1, 0);
+    ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(cmb1, CBN_SELCHANGE),
+                   reinterpret_cast<LPARAM>(filter));
+}
+
 QString native(const fs::path& p) {
     return QString::fromStdWString(p.wstring());
 }
@@ -161,7 +169,10 @@ void TestSystemDialog::typedPageIsAnalysedAndItsFolderBecomesCurrent() {
 
     Seen first;
     {
-        DialogDriver driver(owner, first, [&](HWND) { typeAndEnter(native(page)); });
+        DialogDriver driver(owner, first, [&](HWND dialog) {
+            chooseSecondFilter(dialog);
+            typeAndEnter(native(page));
+        });
         QTest::keyClick(form.controls().StringGrid, Qt::Key_F);
     }
     QVERIFY2(first.came, "the system's open dialog did not come up");
@@ -187,7 +198,8 @@ void TestSystemDialog::typedPageIsAnalysedAndItsFolderBecomesCurrent() {
     // The page's folder is current, as a choice in the system dialog leaves it.
     QCOMPARE(QDir::toNativeSeparators(QDir::currentPath()).toLower(), folder.toLower());
 
-    // The next opening shows the page chosen last; cancelling changes nothing.
+    // The next opening shows the page chosen last and the filter used then;
+    // cancelling changes nothing.
     const QStringList before = rows(grid);
     Seen second;
     {
@@ -200,7 +212,7 @@ void TestSystemDialog::typedPageIsAnalysedAndItsFolderBecomesCurrent() {
     QVERIFY2(second.fileField.toLower().endsWith(QStringLiteral("seite.html")),
              qPrintable(second.fileField));
     QCOMPARE(second.folder.toLower(), folder.toLower());
-    QCOMPARE(second.filter, first.filter);
+    QVERIFY2(second.filter.startsWith(QStringLiteral("Alle Dateien")), qPrintable(second.filter));
     QCOMPARE(rows(grid), before);
     QCOMPARE(form.systemOpenDialog()->lastFile().toLower(), native(page).toLower());
     QCOMPARE(QDir::toNativeSeparators(QDir::currentPath()).toLower(), folder.toLower());
