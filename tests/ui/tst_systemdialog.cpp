@@ -128,8 +128,10 @@ void typeAndEnter(const QString& text) {
 void chooseSecondFilter(HWND dialog) {
     HWND filter = ::GetDlgItem(dialog, cmb1);
     ::SendMessageW(filter, CB_SETCURSEL, 1, 0);
-    ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(cmb1, CBN_SELCHANGE),
-                   reinterpret_cast<LPARAM>(filter));
+    // A click in the list sends both; the dialog takes the new filter on the second.
+    for (const WORD notification : {CBN_SELCHANGE, CBN_SELENDOK})
+        ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(cmb1, notification),
+                       reinterpret_cast<LPARAM>(filter));
 }
 
 QString native(const fs::path& p) {
