@@ -44,9 +44,8 @@ set(CPACK_PACKAGE_FILE_NAME "Quendal-${PROJECT_VERSION}-win64")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY "Varnholm Quendal")
 set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY "Varnholm Quendal")
 set(CPACK_RESOURCE_FILE_LICENSE ${QUENDAL_LICENCE_FILE})
+# The zip unpacks into one folder of its own, Quendal-1.1-win64.
 set(CPACK_GENERATOR "ZIP;NSIS")
-# The zip unpacks into one folder of its own.
-set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 set(CPACK_STRIP_FILES ON)
 
 # A 64-bit installer: Debian's makensis builds 32-bit ones unless told, and

@@ -27,7 +27,9 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#ifndef Q_OS_WIN
 #include <sys/stat.h>
+#endif
 
 #include <functional>
 #include <memory>
@@ -109,8 +111,12 @@ void TestHostile::init() {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     // The main window makes HOME's start folder current; give it one.
+#ifdef Q_OS_WIN
+    QVERIFY(QDir().mkpath("C:/homepage/varnholm"));
+#else
     qputenv("HOME", m_dir->path().toLocal8Bit());
     QVERIFY(QDir(m_dir->path()).mkpath("homepage/varnholm"));
+#endif
     m_previousDir = QDir::currentPath();
     QVERIFY(QDir::setCurrent(m_dir->path()));
 }
@@ -203,18 +209,23 @@ void TestHostile::hostileHelpDocuments() {
     QCOMPARE(error.text, QString::fromUtf8("Das Laden des Streams ist mißlungen."));
     QCOMPARE(error.icon, QMessageBox::Critical);
 
+#ifndef Q_OS_WIN
     // A pipe named like the document would block a reader: refused at once.
     QVERIFY(QFile::remove("Quendal.rtf"));
     QCOMPARE(::mkfifo("Quendal.rtf", 0644), 0);
     ErrorBoxSeen pipeError;
     QCOMPARE(showHelp(form, &pipeError), QString("vorher"));
     QCOMPARE(pipeError.text, QString::fromUtf8("Datei Quendal.rtf kann nicht geöffnet werden."));
+#endif
 }
 
 // Typed names of pages that cannot be opened: one that does not exist, and a
 // named pipe. Each ends in the error box; the results stay as they were.
 void TestHostile::pageThatCannotBeOpenedEndsInTheErrorBox() {
     TMainForm form;
+#ifdef Q_OS_WIN
+    form.setSystemOpenDialog(false); // driven as a Qt widget below
+#endif
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     writeFile("gut.htm", "<img src=\"a.gif\">\r\n");
@@ -242,9 +253,10 @@ void TestHostile::pageThatCannotBeOpenedEndsInTheErrorBox() {
     QCOMPARE(form.cell(0, 1), std::string());
     QCOMPARE(form.cell(1, 1), std::string());
     QCOMPARE(form.findChild<framework::AutoSizeLabel*>("FileNameLabel")->caption(),
-             "Datei: " + missing);
+             "Datei: " + QDir::toNativeSeparators(missing));
     QCOMPARE(labelTexts(form), before);
 
+#ifndef Q_OS_WIN
     // A named pipe typed as the page: refused at once instead of waiting for a writer.
     const QString pipe = QDir::current().absoluteFilePath("rohr.htm");
     QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
@@ -259,12 +271,16 @@ void TestHostile::pageThatCannotBeOpenedEndsInTheErrorBox() {
     QVERIFY(QString::fromStdString(form.cell(0, 1)).endsWith("rohr.htm"));
     QCOMPARE(form.cell(1, 1), std::string("0 Byte"));
     QCOMPARE(labelTexts(form), before);
+#endif
 }
 
 void TestHostile::readErrorEndsInTheErrorBox() {
     auto failing = std::make_unique<platform::FailingFileSystem>(platform::makeHostFileSystem());
     platform::FailingFileSystem& faults = *failing;
     TMainForm form(std::move(failing));
+#ifdef Q_OS_WIN
+    form.setSystemOpenDialog(false); // driven as a Qt widget below
+#endif
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     writeFile("A.GIF", "aaa");

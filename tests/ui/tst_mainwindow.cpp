@@ -82,24 +82,42 @@ ModalAnswers::Step noteKind(QStringList& kinds) {
 // One run of the program with its own home folder (the start folder lives there).
 struct Program {
     explicit Program(bool withStartFolder = true) {
+#ifdef Q_OS_WIN
+        // The start folder is C:\homepage\varnholm; the Wine prefix the
+        // suites run in starts without it.
+        if (withStartFolder) {
+            startFolder = "C:\\homepage\\varnholm";
+            fs::create_directories(startFolder);
+        }
+#else
         if (withStartFolder)
             startFolder = home.mkdir("homepage/varnholm");
         qputenv("HOME", QByteArray::fromStdString(home.path().string()));
+#endif
         windows = std::make_unique<QuendalWindows>();
+#ifdef Q_OS_WIN
+        // These tests drive OpenDialog as a Qt widget; tst_systemdialog
+        // drives the system's dialog that the program shows by default.
+        windows->MainForm.setSystemOpenDialog(false);
+#endif
         windows->MainForm.show();
         windows->MainForm.activateWindow();
         if (!QTest::qWaitForWindowActive(&windows->MainForm))
             qWarning("main window did not become active");
     }
 
-    [[nodiscard]] TMainForm& form() const { return windows->MainForm; }
+    [[nodiscard]] TMainForm& form() const {
+        return windows->MainForm;
+    }
     template <class T> [[nodiscard]] T* control(const char* name) const {
         T* found = form().findChild<T*>(QString::fromLatin1(name));
         if (found == nullptr)
             qFatal("no control %s", name);
         return found;
     }
-    [[nodiscard]] StringGrid* grid() const { return control<StringGrid>("StringGrid"); }
+    [[nodiscard]] StringGrid* grid() const {
+        return control<StringGrid>("StringGrid");
+    }
     [[nodiscard]] QString caption(const char* label) const {
         return control<AutoSizeLabel>(label)->caption();
     }
@@ -182,6 +200,10 @@ private:
 };
 
 void TestMainWindow::startUpWithoutStartFolder() {
+#ifdef Q_OS_WIN
+    if (fs::exists("C:\\homepage\\varnholm"))
+        QSKIP("C:\\homepage\\varnholm exists on this machine");
+#endif
     ErrorBoxSeen seen;
     auto answers =
         std::make_unique<ModalAnswers>(std::vector<ModalAnswers::Step>{answerErrorBox(seen)});
@@ -308,19 +330,20 @@ void TestMainWindow::analysisThroughOpenDialogThenCancel() {
 
     // Rows: page, a.gif once, b.gif found in other letter case, c.js; the
     // missing reference is skipped. Paths are shortened to the column.
-    const auto shown = [&](const std::string& tail) {
-        const std::string full = site.folder.string() + tail;
+    const auto shown = [&](const fs::path& tail) {
+        const std::string full = (site.folder / tail).make_preferred().string();
         return QString::fromStdString(
-            analysis::shortenPath(full, 229 - 18, '/', analysis::msSansSerifWidth));
+            analysis::shortenPath(full, 229 - 18, static_cast<char>(fs::path::preferred_separator),
+                                  analysis::msSansSerifWidth));
     };
     const std::string pageSize = std::to_string(fs::file_size(site.pagePath)) + " Byte";
     const std::string cSize = std::to_string(fs::file_size(site.folder / "c.js") / 1024) + " KB";
     QCOMPARE(program.rows(),
              QStringList({"Dateiname|Dateigröße",
-                          shown("/seite.html") + "|" + QString::fromStdString(pageSize),
-                          shown("/A.GIF") + "|1024 Byte", shown("/BILDER/B.GIF") + "|1 KB",
-                          shown("/C.JS") + "|" + QString::fromStdString(cSize)}));
-    QVERIFY(program.grid()->cell(0, 3).endsWith(QStringLiteral("/BILDER/B.GIF")));
+                          shown("seite.html") + "|" + QString::fromStdString(pageSize),
+                          shown("A.GIF") + "|1024 Byte", shown("BILDER/B.GIF") + "|1 KB",
+                          shown("C.JS") + "|" + QString::fromStdString(cSize)}));
+    QVERIFY(program.grid()->cell(0, 3).endsWith(QDir::toNativeSeparators("/BILDER/B.GIF")));
     const QStringList results = {"Datei: " + page,
                                  "Gesamtgröße: 41 KB",
                                  "14,4K: 23.3 sec",
@@ -350,7 +373,7 @@ void TestMainWindow::analysisThroughOpenDialogThenCancel() {
     program.press(Qt::Key_F, Qt::AltModifier);
     QCOMPARE(cancel.used(), std::size_t{1});
     QCOMPARE(field, QDir::toNativeSeparators(page));
-    QCOMPARE(preselected, QStringList({page}));
+    QCOMPARE(preselected, QStringList({QDir::fromNativeSeparators(page)}));
     QCOMPARE(secondFilter, QStringLiteral("Alle Dateien (*)"));
     QCOMPARE(program.rows(), rowsBefore);
     QCOMPARE(program.results(), results);
@@ -362,7 +385,7 @@ void TestMainWindow::analysisThroughOpenDialogThenCancel() {
         secondFilter = d->selectedNameFilter();
     })});
     program.press(Qt::Key_F);
-    QCOMPARE(preselected, QStringList({page}));
+    QCOMPARE(preselected, QStringList({QDir::fromNativeSeparators(page)}));
     QCOMPARE(secondFilter, QStringLiteral("Alle Dateien (*)"));
 }
 
