@@ -244,6 +244,8 @@ void checkLookups(const std::string& reference) {
     if (!found)
         return;
     check(other->name == found->name, "links: a cache without room finds the same entry");
+    if (found->path.size() >= PATH_MAX)
+        return; // a wildcard's match may be longer than the pattern
     struct stat st {};
     check(::stat(found->path.c_str(), &st) == 0, "links: the found path names a file");
     check(S_ISDIR(st.st_mode) == found->isDirectory &&
