@@ -228,7 +228,11 @@ void checkLookups(const std::string& reference) {
     const std::string full = platform::posixpath::expand(reference, site.root());
 
     const auto found = kept.findFirst(full);
-    if (full.empty() || full.size() >= PATH_MAX || full.back() == '/') {
+    // ".." can lead out of the site into folders that others change while
+    // this runs: only the site itself stands still.
+    if (!full.starts_with(site.root() + "/"))
+        return;
+    if (full.size() >= PATH_MAX || full.back() == '/') {
         check(!found, "links: nothing is found beyond the host's limit or for a folder path");
         return;
     }
@@ -244,6 +248,8 @@ void checkLookups(const std::string& reference) {
     if (!found)
         return;
     check(other->name == found->name, "links: a cache without room finds the same entry");
+    if (found->path.size() >= PATH_MAX)
+        return; // a wildcard's match may be longer than the pattern
     struct stat st {};
     check(::stat(found->path.c_str(), &st) == 0, "links: the found path names a file");
     check(S_ISDIR(st.st_mode) == found->isDirectory &&

@@ -53,6 +53,20 @@ std::optional<EntryInfo> statAt(int folderFd, const char* path) {
     return infoOf(st);
 }
 
+// The folder's stamp as a fresh open shows it: network file systems check
+// with the server on open, where a plain stat() may answer from a cache.
+std::optional<FolderStamp> freshStamp(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st {};
+    const bool ok = ::fstat(fd, &st) == 0;
+    ::close(fd);
+    if (!ok)
+        return std::nullopt;
+    return infoOf(st).stamp;
+}
+
 std::string joinPath(std::string_view folder, std::string_view name) {
     std::string path(folder);
     if (path.empty() || path.back() != '/')
@@ -199,7 +213,7 @@ FolderListings::Listing* FolderListings::listing(const std::string& path,
         Listing& list = *found->second;
         if (list.generation == m_generation)
             return &list;
-        if (list.stamp == stamp && !list.racy) {
+        if (!list.racy && freshStamp(path) == list.stamp) {
             list.generation = m_generation;
             list.patterns.clear();
             list.bytes -= list.patternBytes;
@@ -397,7 +411,12 @@ std::optional<std::pair<std::string, FolderStamp>> FolderListings::walk(std::str
         resolved += next->name;
         stamp = next->info.stamp;
     }
-    return std::pair{std::move(resolved), *stamp};
+    // A kept listing can lead through more links than the system follows in
+    // one path (40 on Linux); such a folder is missing, kept or not.
+    const auto info = statAt(AT_FDCWD, resolved.c_str());
+    if (!info || !info->isDirectory)
+        return std::nullopt;
+    return std::pair{std::move(resolved), info->stamp};
 }
 
 std::optional<NamedEntry> FolderListings::findName(const std::string& folder,

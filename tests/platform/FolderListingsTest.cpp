@@ -76,6 +76,25 @@ TEST_F(FolderListingsTest, LinksBackIntoAFolderKeepOneListing) {
     EXPECT_LT(listings.keptBytes(), bytes + 200 * 1024) << "the folder's listing was kept again";
 }
 
+// The system follows a limited number of links in one path; a kept listing
+// must not find what a fresh look-up cannot.
+TEST_F(FolderListingsTest, LinkChainsEndWhereTheSystemsDoKeptOrNot) {
+    makeSite(3);
+    ASSERT_EQ(::symlink(".", at("site/self").c_str()), 0);
+    platform::FolderListings kept;
+    platform::FolderListings bounded(0);
+    for (const int links : {1, 30, 39, 41, 60}) {
+        std::string folder = at("site");
+        for (int i = 0; i < links; ++i)
+            folder += "/self";
+        const bool fresh = static_cast<bool>(platform::FolderListings().resolveFolder(folder));
+        EXPECT_EQ(static_cast<bool>(kept.resolveFolder(folder)), fresh) << links;
+        EXPECT_EQ(static_cast<bool>(bounded.resolveFolder(folder)), fresh) << links;
+        EXPECT_EQ(static_cast<bool>(find(kept, folder, "F001.GIF")), fresh) << links;
+    }
+    EXPECT_TRUE(kept.resolveFolder(at("site/self/self")));
+}
+
 TEST_F(FolderListingsTest, MissingFoldersStayWithinTheBound) {
     makeSite(10);
     constexpr std::size_t bound = 64 * 1024;
