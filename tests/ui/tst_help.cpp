@@ -27,6 +27,10 @@
 #include <memory>
 #include <vector>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 namespace {
 
 const QString kInitialText = QStringLiteral("Hilfedatei nicht gefunden!");
@@ -225,6 +229,30 @@ void TestHelp::unopenableFileGivesTheSameError() {
     ErrorBoxSeen error;
     QCOMPARE(showAndRead(form, {answerErrorBox(error)}), kInitialText);
     QCOMPARE(error.text, QString("Datei Quendal.rtf kann nicht geöffnet werden."));
+
+#ifdef Q_OS_WIN
+    // The document is opened with read sharing: while another program holds
+    // it open for writing it cannot be opened; one that only reads it is no
+    // obstacle.
+    QVERIFY(QDir().rmdir("Quendal.rtf"));
+    writeFile("Quendal.rtf", "{\\rtf1 geteilt}");
+    const auto holdOpen = [](DWORD access) {
+        return std::unique_ptr<void, decltype(&::CloseHandle)>(
+            ::CreateFileW(L"Quendal.rtf", access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
+            &::CloseHandle);
+    };
+    {
+        const auto writer = holdOpen(GENERIC_WRITE);
+        QVERIFY(writer.get() != INVALID_HANDLE_VALUE);
+        ErrorBoxSeen held;
+        QCOMPARE(showAndRead(form, {answerErrorBox(held)}), kInitialText);
+        QCOMPARE(held.text, QString("Datei Quendal.rtf kann nicht geöffnet werden."));
+    }
+    const auto reader = holdOpen(GENERIC_READ);
+    QVERIFY(reader.get() != INVALID_HANDLE_VALUE);
+    QCOMPARE(showAndRead(form), QString("geteilt"));
+#endif
 }
 
 void TestHelp::oversizedFileFailsToLoad() {
