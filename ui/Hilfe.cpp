@@ -19,6 +19,7 @@
 #include <array>
 #include <span>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -42,10 +43,10 @@ std::string readBounded(platform::ByteReader& reader, std::size_t limit) {
 
 } // namespace
 
-THelpForm::THelpForm(QWidget* parent)
+THelpForm::THelpForm(std::unique_ptr<platform::FileSystem> fs, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
-      m_fileSystem(platform::makeHostFileSystem()) {
+      m_fileSystem(fs ? std::move(fs) : platform::makeHostFileSystem()) {
     ui.setupUi(this);
     setFont(framework::windowFont());
     setWindowIcon(QIcon(QStringLiteral(":/icons/help-window.png")));

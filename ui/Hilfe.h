@@ -30,7 +30,10 @@ public:
     /// beyond this limit, so a stray huge file cannot stall the program.
     static constexpr std::size_t kMaxDocumentBytes = 4 * 1024 * 1024;
 
-    explicit THelpForm(QWidget* parent = nullptr);
+    /// Builds the window from its layout; it reads the help document through
+    /// fs, which defaults to the host's file system.
+    explicit THelpForm(std::unique_ptr<platform::FileSystem> fs = nullptr,
+                       QWidget* parent = nullptr);
     ~THelpForm() override;
 
     void setVisible(bool visible) override;

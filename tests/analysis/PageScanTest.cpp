@@ -3,17 +3,17 @@
 #include "analysis/HeadlessWindow.h"
 #include "analysis/ReferenceReader.h"
 #include "analysis/TextWidth.h"
-#include "platform/FailingReader.h"
+#include "FailingFileSystem.h"
 #include "platform/FileError.h"
 #include "platform/FileSystem.h"
 
 #include "FileErrorOf.h"
+#include "FileTimes.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <utime.h>
 
 #include <algorithm>
 #include <ctime>
@@ -27,18 +27,6 @@ namespace {
 using analysis::Caption;
 using analysis::Verdict;
 using Rows = std::vector<std::pair<std::string, std::string>>;
-
-// Dates a file in the middle of the given year, local time.
-void setYear(const std::string& path, int year) {
-    std::tm tm{};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = 5;
-    tm.tm_mday = 15;
-    tm.tm_hour = 12;
-    const std::time_t when = std::mktime(&tm);
-    utimbuf times{when, when};
-    ASSERT_EQ(utime(path.c_str(), &times), 0);
-}
 
 // One site in a temporary folder, made current as the open dialog would,
 // analysed through the real host file system into an in-memory window.
@@ -209,8 +197,8 @@ TEST_F(PageScanTest, SkipsWhatNamesNoUsableFile) {
     site.mkdir("ordner");
     const std::string old = writeSized("alt.gif", 5);
     const std::string future = writeSized("zukunft.gif", 5);
-    setYear(old, 1979);
-    setYear(future, 2108);
+    setLastWriteTime(old, middleOfYear(1979));
+    setLastWriteTime(future, middleOfYear(2108));
     using namespace std::string_literals; // the page holds a byte 0
     const std::string page = write("index.html", "src=\"\"\r\n"
                                                  "src=\"fehlt.gif\"\r\n"
@@ -272,7 +260,7 @@ TEST_F(PageScanTest, WildcardListsTheFirstEntryUnderThePatternsName) {
 
 TEST_F(PageScanTest, PageThatFailsTheLookUpLeavesOnlyTheHeader) {
     const std::string page = write("alt.html", "src=\"fehlt.gif\"");
-    setYear(page, 1970);
+    setLastWriteTime(page, middleOfYear(1970));
     analyse(page);
     EXPECT_EQ(window.rowCount(), 1u);
     EXPECT_EQ(totalSize, 0);

@@ -1,4 +1,4 @@
-#include "platform/FailingReader.h"
+#include "FailingFileSystem.h"
 #include "platform/FileError.h"
 
 #include "TempDir.h"
