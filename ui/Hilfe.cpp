@@ -9,8 +9,6 @@
 #include <platform/FileError.h>
 #include <platform/FileSystem.h>
 
-#include <QHideEvent>
-#include <QKeyEvent>
 #include <QShowEvent>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -44,8 +42,10 @@ std::string readBounded(platform::ByteReader& reader, std::size_t limit) {
 } // namespace
 
 THelpForm::THelpForm(std::unique_ptr<platform::FileSystem> fs, QWidget* parent)
-    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
+    : InfoDialog(parent,
+                 Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                     Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint,
+                 Keep::FramePositionAndSize),
       m_fileSystem(fs ? std::move(fs) : platform::makeHostFileSystem()) {
     ui.setupUi(this);
     setFont(framework::windowFont());
@@ -72,10 +72,7 @@ THelpForm::~THelpForm() = default;
 void THelpForm::setVisible(bool visible) {
     if (visible && !isVisible()) {
         framework::guarded([this] { FormShow(); });
-        if (m_shownBefore) {
-            move(m_lastPosition);
-            resize(m_lastSize);
-        }
+        reopenWhereClosed();
         ui.HelpRichEdit->setFocus();
     }
     QDialog::setVisible(visible);
@@ -128,22 +125,4 @@ void THelpForm::showEvent(QShowEvent* event) {
     // QDialog would centre the window over its parent; the first placement
     // belongs to the window system instead.
     QWidget::showEvent(event); // NOLINT(bugprone-parent-virtual-call)
-}
-
-void THelpForm::hideEvent(QHideEvent* event) {
-    if (!event->spontaneous() && !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized))) {
-        m_shownBefore = true;
-        m_lastPosition = pos();
-        m_lastSize = size();
-    }
-    QDialog::hideEvent(event);
-}
-
-void THelpForm::keyPressEvent(QKeyEvent* event) {
-    // There is no cancel button, so Esc must not close the window.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }

@@ -12,9 +12,7 @@
 
 #include "ui_Hilfe.h"
 
-#include <QDialog>
-#include <QPoint>
-#include <QSize>
+#include "framework/InfoDialog.h"
 
 #include <cstddef>
 #include <memory>
@@ -23,7 +21,7 @@ namespace platform {
 class FileSystem;
 }
 
-class THelpForm : public QDialog {
+class THelpForm : public framework::InfoDialog {
 public:
     /// The largest help document that is loaded (a real one has some ten
     /// kilobytes). A bigger file is reported as a failed load and is not read
@@ -47,14 +45,9 @@ public:
     void Beenden1Click();
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
     Ui::HelpForm ui;
     std::unique_ptr<platform::FileSystem> m_fileSystem;
-    bool m_shownBefore = false;
-    QPoint m_lastPosition;
-    QSize m_lastSize;
 };
