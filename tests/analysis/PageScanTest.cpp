@@ -3,10 +3,10 @@
 #include "analysis/HeadlessWindow.h"
 #include "analysis/ReferenceReader.h"
 #include "analysis/TextWidth.h"
-#include "FailingFileSystem.h"
 #include "platform/FileError.h"
 #include "platform/FileSystem.h"
 
+#include "FailingFileSystem.h"
 #include "FileErrorOf.h"
 #include "FileTimes.h"
 #include "TempDir.h"

@@ -6,14 +6,14 @@
 #include "analysis/Formatting.h"
 #include "analysis/HeadlessWindow.h"
 #include "analysis/PageScan.h"
-#include "FailingFileSystem.h"
 #include "platform/FileError.h"
 #include "platform/FileSystem.h"
 
+#include "FailingFileSystem.h"
 #include "FileErrorOf.h"
 #include "FileTimes.h"
-#include "Unprivileged.h"
 #include "TempDir.h"
+#include "Unprivileged.h"
 
 #include <gtest/gtest.h>
 

@@ -2,14 +2,14 @@
 // huge or absurdly nested, and pages that end in the error box of the main
 // window. Nothing may crash or hang, and each failure must show its text.
 
+#include "FailingFileSystem.h"
 #include "Hilfe.h"
+#include "MainUnit.h"
 #include "ModalAnswers.h"
 #include "WriteFile.h"
-#include "MainUnit.h"
 
 #include "framework/Application.h"
 #include "framework/AutoSizeLabel.h"
-#include "FailingFileSystem.h"
 #include "richtext/RtfReader.h"
 
 #include <QAbstractButton>
