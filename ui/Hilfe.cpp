@@ -28,7 +28,7 @@ constexpr char kLoadFailedText[] = "Das Laden des Streams ist mißlungen";
 // without reading it all.
 std::string readBounded(platform::ByteReader& reader, std::size_t limit) {
     std::string bytes;
-    std::array<char, 64 * 1024> buffer{};
+    std::array<char, std::size_t{64} * 1024> buffer{};
     while (bytes.size() <= limit) {
         const std::size_t wanted = std::min(buffer.size(), limit + 1 - bytes.size());
         const std::size_t got = reader.read(std::span<char>(buffer.data(), wanted));

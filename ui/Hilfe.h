@@ -26,7 +26,7 @@ public:
     /// The largest help document that is loaded (a real one has some ten
     /// kilobytes). A bigger file is reported as a failed load and is not read
     /// beyond this limit, so a stray huge file cannot stall the program.
-    static constexpr std::size_t kMaxDocumentBytes = 4 * 1024 * 1024;
+    static constexpr std::size_t kMaxDocumentBytes = std::size_t{4} * 1024 * 1024;
 
     /// Builds the window from its layout; it reads the help document through
     /// fs, which defaults to the host's file system.
