@@ -5,6 +5,8 @@
 #include "analysis/ReferenceReader.h"
 #include "platform/FileSystem.h"
 
+#include "PiecewiseReader.h"
+
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -19,34 +21,6 @@
 #include <vector>
 
 namespace {
-
-// Hands the page out in the given piece sizes, in turn; a zero-sized piece
-// means a short read of one byte, never a premature end.
-class PiecewiseReader final : public platform::ByteReader {
-public:
-    PiecewiseReader(std::string_view data, std::vector<std::size_t> pieces)
-        : m_data(data), m_pieces(std::move(pieces)) {}
-
-    std::size_t read(std::span<char> buffer) override {
-        if (buffer.empty() || m_pos == m_data.size())
-            return 0;
-        std::size_t want = buffer.size();
-        if (!m_pieces.empty()) {
-            want = std::max<std::size_t>(1, m_pieces[m_next++ % m_pieces.size()]);
-            want = std::min(want, buffer.size());
-        }
-        const std::size_t n = std::min(want, m_data.size() - m_pos);
-        std::copy_n(m_data.data() + m_pos, n, buffer.data());
-        m_pos += n;
-        return n;
-    }
-
-private:
-    std::string_view m_data;
-    std::vector<std::size_t> m_pieces;
-    std::size_t m_pos = 0;
-    std::size_t m_next = 0;
-};
 
 char upper(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
@@ -92,7 +66,7 @@ std::vector<Expected> model(std::string_view page) {
 
 std::vector<analysis::PageReference> readAll(std::string_view page,
                                              std::vector<std::size_t> pieces) {
-    PiecewiseReader source(page, std::move(pieces));
+    PiecewiseReader source(std::string(page), std::move(pieces));
     analysis::ReferenceReader reader(source);
     std::vector<analysis::PageReference> references;
     while (auto reference = reader.next())

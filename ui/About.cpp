@@ -5,8 +5,6 @@
 
 #include <QApplication>
 #include <QGuiApplication>
-#include <QHideEvent>
-#include <QKeyEvent>
 #include <QPixmap>
 #include <QScreen>
 
@@ -25,9 +23,11 @@ QPixmap programIcon() {
 } // namespace
 
 TAboutBox::TAboutBox(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                          Qt::MSWindowsFixedSizeDialogHint) {
+    : InfoDialog(parent,
+                 Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                     Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                     Qt::MSWindowsFixedSizeDialogHint,
+                 Keep::ClientPosition) {
     ui.setupUi(this);
     setFont(framework::windowFont());
     setFixedSize(298, 213);
@@ -52,13 +52,8 @@ void TAboutBox::setVisible(bool visible) {
 }
 
 void TAboutBox::placeForShowing() {
-    if (m_shownBefore) {
-        // By the client area: a window manager may report the frame late
-        // (openbox after a click on the title bar), and a position taken by
-        // the frame then would creep by the frame's size on every showing.
-        setGeometry(QRect(m_lastPosition, size()));
+    if (reopenWhereClosed())
         return;
-    }
     const QSize outer = framework::expectedOuterSize(*this);
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->geometry() : QRect(0, 0, outer.width(), outer.height());
@@ -66,21 +61,4 @@ void TAboutBox::placeForShowing() {
     const int left = std::max(0, (area.width() - outer.width()) / 2);
     const int top = std::max(0, (area.height() - outer.height()) / 2);
     move(area.topLeft() + QPoint(left, top));
-}
-
-void TAboutBox::hideEvent(QHideEvent* event) {
-    if (!event->spontaneous()) {
-        m_shownBefore = true;
-        m_lastPosition = geometry().topLeft();
-    }
-    QDialog::hideEvent(event);
-}
-
-void TAboutBox::keyPressEvent(QKeyEvent* event) {
-    // There is no cancel button, so Esc must not close the box.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }

@@ -8,23 +8,16 @@
 
 #include "ui_About.h"
 
-#include <QDialog>
-#include <QPoint>
+#include "framework/InfoDialog.h"
 
-class TAboutBox : public QDialog {
+class TAboutBox : public framework::InfoDialog {
 public:
     explicit TAboutBox(QWidget* parent = nullptr);
 
     void setVisible(bool visible) override;
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-
 private:
     void placeForShowing();
 
     Ui::AboutBox ui;
-    bool m_shownBefore = false;
-    QPoint m_lastPosition; // of the client area, without the frame
 };

@@ -9,8 +9,6 @@
 #include <platform/FileError.h>
 #include <platform/FileSystem.h>
 
-#include <QHideEvent>
-#include <QKeyEvent>
 #include <QShowEvent>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -19,6 +17,7 @@
 #include <array>
 #include <span>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -29,7 +28,7 @@ constexpr char kLoadFailedText[] = "Das Laden des Streams ist mißlungen";
 // without reading it all.
 std::string readBounded(platform::ByteReader& reader, std::size_t limit) {
     std::string bytes;
-    std::array<char, 64 * 1024> buffer{};
+    std::array<char, std::size_t{64} * 1024> buffer{};
     while (bytes.size() <= limit) {
         const std::size_t wanted = std::min(buffer.size(), limit + 1 - bytes.size());
         const std::size_t got = reader.read(std::span<char>(buffer.data(), wanted));
@@ -42,10 +41,12 @@ std::string readBounded(platform::ByteReader& reader, std::size_t limit) {
 
 } // namespace
 
-THelpForm::THelpForm(QWidget* parent)
-    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
-      m_fileSystem(platform::makeHostFileSystem()) {
+THelpForm::THelpForm(std::unique_ptr<platform::FileSystem> fs, QWidget* parent)
+    : InfoDialog(parent,
+                 Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                     Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint,
+                 Keep::FramePositionAndSize),
+      m_fileSystem(fs ? std::move(fs) : platform::makeHostFileSystem()) {
     ui.setupUi(this);
     setFont(framework::windowFont());
     setWindowIcon(QIcon(QStringLiteral(":/icons/help-window.png")));
@@ -71,10 +72,7 @@ THelpForm::~THelpForm() = default;
 void THelpForm::setVisible(bool visible) {
     if (visible && !isVisible()) {
         framework::guarded([this] { FormShow(); });
-        if (m_shownBefore) {
-            move(m_lastPosition);
-            resize(m_lastSize);
-        }
+        reopenWhereClosed();
         ui.HelpRichEdit->setFocus();
     }
     QDialog::setVisible(visible);
@@ -127,22 +125,4 @@ void THelpForm::showEvent(QShowEvent* event) {
     // QDialog would centre the window over its parent; the first placement
     // belongs to the window system instead.
     QWidget::showEvent(event); // NOLINT(bugprone-parent-virtual-call)
-}
-
-void THelpForm::hideEvent(QHideEvent* event) {
-    if (!event->spontaneous() && !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized))) {
-        m_shownBefore = true;
-        m_lastPosition = pos();
-        m_lastSize = size();
-    }
-    QDialog::hideEvent(event);
-}
-
-void THelpForm::keyPressEvent(QKeyEvent* event) {
-    // There is no cancel button, so Esc must not close the window.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }

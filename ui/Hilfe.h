@@ -12,9 +12,7 @@
 
 #include "ui_Hilfe.h"
 
-#include <QDialog>
-#include <QPoint>
-#include <QSize>
+#include "framework/InfoDialog.h"
 
 #include <cstddef>
 #include <memory>
@@ -23,14 +21,17 @@ namespace platform {
 class FileSystem;
 }
 
-class THelpForm : public QDialog {
+class THelpForm : public framework::InfoDialog {
 public:
     /// The largest help document that is loaded (a real one has some ten
     /// kilobytes). A bigger file is reported as a failed load and is not read
     /// beyond this limit, so a stray huge file cannot stall the program.
-    static constexpr std::size_t kMaxDocumentBytes = 4 * 1024 * 1024;
+    static constexpr std::size_t kMaxDocumentBytes = std::size_t{4} * 1024 * 1024;
 
-    explicit THelpForm(QWidget* parent = nullptr);
+    /// Builds the window from its layout; it reads the help document through
+    /// fs, which defaults to the host's file system.
+    explicit THelpForm(std::unique_ptr<platform::FileSystem> fs = nullptr,
+                       QWidget* parent = nullptr);
     ~THelpForm() override;
 
     void setVisible(bool visible) override;
@@ -44,14 +45,9 @@ public:
     void Beenden1Click();
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
     Ui::HelpForm ui;
     std::unique_ptr<platform::FileSystem> m_fileSystem;
-    bool m_shownBefore = false;
-    QPoint m_lastPosition;
-    QSize m_lastSize;
 };

@@ -315,7 +315,7 @@ int TMainForm::textWidth(std::string_view text) {
 
 QuendalWindows::QuendalWindows(std::unique_ptr<platform::FileSystem> fs)
     : MainForm(std::move(fs)), AboutBox(std::make_unique<TAboutBox>(&MainForm)),
-      HelpForm(std::make_unique<THelpForm>(&MainForm)) {
+      HelpForm(std::make_unique<THelpForm>(nullptr, &MainForm)) {
     MainForm.setInfoWindows(AboutBox.get(), HelpForm.get());
 }
 

@@ -36,30 +36,46 @@ int glyphWidth(char32_t cp) { return cp < 0x100 ? kLatinWidths[cp] : lookUpGlyph
 
 } // namespace
 
+void forEachCaptionPart(std::string_view caption,
+                        const std::function<void(const CaptionPart&)>& visit) {
+    std::size_t start = 0;
+    const auto text = [&](std::size_t end) {
+        if (end > start)
+            visit({CaptionPart::Kind::Text, caption.substr(start, end - start)});
+    };
+    for (std::size_t i = 0; i < caption.size(); ++i) {
+        if (caption[i] == '&') {
+            text(i);
+            start = i + 1;
+            if (i + 1 < caption.size() && caption[i + 1] == '&')
+                ++i; // the second '&' is text and starts the next part
+            else
+                visit({CaptionPart::Kind::AcceleratorMark, {}});
+        } else if (caption[i] == '\t') {
+            text(i);
+            visit({CaptionPart::Kind::Tab, {}});
+            start = i + 1;
+        }
+    }
+    text(caption.size());
+}
+
 int captionWidth(std::string_view caption, const std::function<int(std::string_view)>& pieceWidth) {
     if (caption.find_first_of("&\t") == std::string_view::npos)
         return pieceWidth(caption);
+    // Text between tabs is measured in one piece, as it is drawn.
     int width = 0;
     std::string piece;
-    auto flush = [&] {
-        width += pieceWidth(piece);
-        piece.clear();
-    };
-    for (std::size_t i = 0; i < caption.size(); ++i) {
-        const char c = caption[i];
-        if (c == '&') {
-            if (i + 1 < caption.size() && caption[i + 1] == '&')
-                piece += caption[++i];
-            // A lone '&' marks the accelerator and is not drawn.
-        } else if (c == '\t') {
-            flush();
+    forEachCaptionPart(caption, [&](const CaptionPart& part) {
+        if (part.kind == CaptionPart::Kind::Text) {
+            piece += part.text;
+        } else if (part.kind == CaptionPart::Kind::Tab) {
+            width += pieceWidth(piece);
+            piece.clear();
             width = (width / kTabStopPixels + 1) * kTabStopPixels;
-        } else {
-            piece += c;
         }
-    }
-    flush();
-    return width;
+    });
+    return width + pieceWidth(piece);
 }
 
 int msSansSerifPieceWidth(std::string_view text) {

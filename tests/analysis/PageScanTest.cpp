@@ -3,17 +3,17 @@
 #include "analysis/HeadlessWindow.h"
 #include "analysis/ReferenceReader.h"
 #include "analysis/TextWidth.h"
-#include "platform/FailingReader.h"
 #include "platform/FileError.h"
 #include "platform/FileSystem.h"
 
+#include "FailingFileSystem.h"
 #include "FileErrorOf.h"
+#include "FileTimes.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <utime.h>
 
 #include <algorithm>
 #include <ctime>
@@ -27,18 +27,6 @@ namespace {
 using analysis::Caption;
 using analysis::Verdict;
 using Rows = std::vector<std::pair<std::string, std::string>>;
-
-// Dates a file in the middle of the given year, local time.
-void setYear(const std::string& path, int year) {
-    std::tm tm{};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = 5;
-    tm.tm_mday = 15;
-    tm.tm_hour = 12;
-    const std::time_t when = std::mktime(&tm);
-    utimbuf times{when, when};
-    ASSERT_EQ(utime(path.c_str(), &times), 0);
-}
 
 // One site in a temporary folder, made current as the open dialog would,
 // analysed through the real host file system into an in-memory window.
@@ -225,12 +213,8 @@ TEST_F(PageScanTest, FilesCountWhateverTheirDate) {
         {"epoche.gif", 0}, {"alt.gif", 1979}, {"zukunft.gif", 2108}};
     for (const auto& [name, year] : files) {
         const std::string file = writeSized(name, 5);
-        if (year == 0) {
-            utimbuf epoch{0, 0}; // 1 January 1970, as reproducible builds date files
-            ASSERT_EQ(utime(file.c_str(), &epoch), 0);
-        } else {
-            setYear(file, year);
-        }
+        // Year 0 stands for the first second of 1970, as reproducible builds date files.
+        setLastWriteTime(file, year == 0 ? std::time_t{0} : middleOfYear(year));
     }
     analyse(page);
     EXPECT_EQ(window.rowCount(), 5u);

@@ -1,5 +1,6 @@
 #include "analysis/ReferenceReader.h"
-#include "platform/FailingReader.h"
+#include "FailingFileSystem.h"
+#include "PiecewiseReader.h"
 #include "platform/FileSystem.h"
 
 #include <gtest/gtest.h>
@@ -11,25 +12,6 @@
 #include <vector>
 
 namespace {
-
-// Hands a page out in pieces of a fixed size, so that every split of a line,
-// a "SRC" or a CR LF across reads is exercised.
-class PiecewiseReader : public platform::ByteReader {
-public:
-    PiecewiseReader(std::string data, std::size_t piece)
-        : m_data(std::move(data)), m_piece(piece) {}
-    std::size_t read(std::span<char> buffer) override {
-        const std::size_t n = std::min({buffer.size(), m_piece, m_data.size() - m_pos});
-        std::memcpy(buffer.data(), m_data.data() + m_pos, n);
-        m_pos += n;
-        return n;
-    }
-
-private:
-    std::string m_data;
-    std::size_t m_piece;
-    std::size_t m_pos = 0;
-};
 
 std::vector<analysis::PageReference> readAll(const std::string& page, std::size_t piece) {
     PiecewiseReader source(page, piece);

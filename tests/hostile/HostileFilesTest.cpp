@@ -6,12 +6,14 @@
 #include "analysis/Formatting.h"
 #include "analysis/HeadlessWindow.h"
 #include "analysis/PageScan.h"
-#include "platform/FailingReader.h"
 #include "platform/FileError.h"
 #include "platform/FileSystem.h"
 
+#include "FailingFileSystem.h"
 #include "FileErrorOf.h"
+#include "FileTimes.h"
 #include "TempDir.h"
+#include "Unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -132,52 +134,6 @@ private:
     int m_index = -1;
     std::function<void()> m_action;
 };
-
-// Runs body as the unprivileged user "nobody" in a child process when the
-// tests run as root, who would otherwise pass every permission check.
-// Returns what body returned, or a text starting with "!" on trouble.
-std::string asUnprivileged(const std::function<std::string()>& body) {
-    if (::geteuid() != 0)
-        return body();
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0)
-        return "!pipe";
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    if (child < 0)
-        return "!fork";
-    if (child == 0) {
-        ::close(pipeFds[0]);
-        std::string out;
-        constexpr uid_t kNobody = 65534;
-        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
-            out = "!cannot drop privileges";
-        else {
-            try {
-                out = body();
-            } catch (const std::exception& e) {
-                out = std::string("!exception: ") + e.what();
-            }
-        }
-        std::size_t done = 0;
-        while (done < out.size()) {
-            const ssize_t n = ::write(pipeFds[1], out.data() + done, out.size() - done);
-            if (n <= 0)
-                break;
-            done += static_cast<std::size_t>(n);
-        }
-        ::_exit(0);
-    }
-    ::close(pipeFds[1]);
-    std::string out;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
-        out.append(buffer, static_cast<std::size_t>(n));
-    ::close(pipeFds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return out;
-}
 
 class HostileFiles : public ::testing::Test {
 protected:

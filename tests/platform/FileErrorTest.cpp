@@ -1,6 +1,6 @@
-#include "platform/FailingReader.h"
 #include "platform/FileError.h"
 
+#include "FailingFileSystem.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>

@@ -6,6 +6,7 @@
 #include "platform/FolderListings.h"
 #include "platform/PosixFileSystem.h"
 
+#include "FileTimes.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -37,9 +38,7 @@ protected:
     }
 
     void ageFolder(const std::string& relative) const {
-        const timespec hourAgo{std::time(nullptr) - 3600, 0};
-        const timespec times[2] = {hourAgo, hourAgo};
-        ASSERT_EQ(::utimensat(AT_FDCWD, at(relative).c_str(), times, 0), 0);
+        setLastWriteTime(at(relative), std::time(nullptr) - 3600);
     }
 
     std::optional<platform::NamedEntry> find(platform::FolderListings& listings,

@@ -6,7 +6,9 @@
 #include "platform/PosixFileSystem.h"
 
 #include "FileErrorOf.h"
+#include "FileTimes.h"
 #include "TempDir.h"
+#include "Unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -53,15 +55,7 @@ protected:
     }
 
     static void setLastWrite(const std::string& path, int year) {
-        std::tm local{};
-        local.tm_year = year - 1900;
-        local.tm_mon = 5;
-        local.tm_mday = 15;
-        local.tm_hour = 12;
-        local.tm_isdst = -1;
-        const std::time_t when = std::mktime(&local);
-        const timespec times[2] = {{when, 0}, {when, 0}};
-        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+        setLastWriteTime(path, middleOfYear(year));
     }
 
     TempDir dir;
@@ -214,13 +208,15 @@ TEST_F(PosixFileSystemTest, LongFullPathsAreFoundUpToTheHostLimit) {
 }
 
 TEST_F(PosixFileSystemTest, UnreadableFolderIsNotFoundAndDoesNotThrow) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root passes every permission check";
     dir.write("locked/a.gif", "a");
     ASSERT_EQ(::chmod(at("locked").c_str(), 0), 0);
-    EXPECT_FALSE(fs.findFirst(at("locked/a.gif")));
-    EXPECT_FALSE(fs.findFirst(at("LOCKED/A.GIF")));
-    EXPECT_FALSE(fs.findFirst(at("locked/*")));
+    const std::string seen = asUnprivileged([&] {
+        std::string found;
+        for (const char* name : {"locked/a.gif", "LOCKED/A.GIF", "locked/*"})
+            found += fs.findFirst(at(name)) ? "found;" : "none;";
+        return found;
+    });
+    EXPECT_EQ(seen, "none;none;none;");
 }
 
 TEST_F(PosixFileSystemTest, ListingsAreKeptUntilForgotten) {
@@ -429,11 +425,9 @@ TEST_F(PosixFileSystemTest, CurrentDirectoryKeepsTheNameOfALinkedFolder) {
 }
 
 TEST_F(PosixFileSystemTest, NoPermissionMeansAccessDenied) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root passes every permission check";
     const std::string file = dir.write("secret.htm", "x").string();
     ASSERT_EQ(::chmod(file.c_str(), 0), 0);
-    EXPECT_EQ(openFailure(file), 5);
+    EXPECT_EQ(asUnprivileged([&] { return std::to_string(openFailure(file)); }), "5");
 }
 
 TEST_F(PosixFileSystemTest, AnExclusiveLockIsASharingViolation) {

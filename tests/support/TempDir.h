@@ -3,6 +3,8 @@
 // TempDir goes out of scope. Header-only so every test executable can use it,
 // on POSIX and on Windows alike.
 
+#include "WriteFile.h"
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -64,11 +66,7 @@ public:
         const std::filesystem::path full = m_path / relPath;
         if (full.has_parent_path())
             std::filesystem::create_directories(full.parent_path());
-        std::ofstream out(full, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out)
-            throw std::runtime_error("TempDir: cannot write " + full.string());
+        writeFile(full, bytes);
         return full;
     }
 

@@ -2,10 +2,14 @@
 // document, the plain-text fallback, the error boxes, reloading, keys and
 // placement.
 
+#include "FailingFileSystem.h"
 #include "Hilfe.h"
 #include "ModalAnswers.h"
+#include "WriteFile.h"
 
 #include "framework/Application.h"
+
+#include <platform/FileSystem.h>
 
 #include <QAbstractButton>
 #include <QAction>
@@ -23,8 +27,10 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #ifdef Q_OS_WIN
@@ -37,12 +43,6 @@ const QString kInitialText = QStringLiteral("Hilfedatei nicht gefunden!");
 
 QTextEdit* richEdit(THelpForm& form) {
     return form.findChild<QTextEdit*>(QStringLiteral("HelpRichEdit"));
-}
-
-void writeFile(const QString& name, const QByteArray& bytes) {
-    QFile file(name);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
 }
 
 // Shows the form modally; `inside` runs while it is up, then it is closed.
@@ -82,6 +82,8 @@ private slots:
     void missingFileGivesErrorThenKeepsText();
     void unopenableFileGivesTheSameError();
     void oversizedFileFailsToLoad();
+    void readErrorFailsToLoad_data();
+    void readErrorFailsToLoad();
     void changedFileIsReloaded();
     void readOnlyButKeyboardScrolls();
     void escapeDoesNothingAltBCloses();
@@ -198,7 +200,7 @@ void TestHelp::notRtfIsShownAsText_data() {
 void TestHelp::notRtfIsShownAsText() {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, expected);
-    writeFile("Quendal.rtf", bytes);
+    writeFile("Quendal.rtf", bytes.toStdString());
     THelpForm form;
     QCOMPARE(showAndRead(form), expected);
     // Plain text carries none of a failed rich-text attempt's formatting.
@@ -263,7 +265,7 @@ void TestHelp::oversizedFileFailsToLoad() {
     QByteArray huge("{\\rtf1 ");
     huge.append(QByteArray(qsizetype(THelpForm::kMaxDocumentBytes), 'x'));
     huge.append('}');
-    writeFile("Quendal.rtf", huge);
+    writeFile("Quendal.rtf", huge.toStdString());
     ErrorBoxSeen error;
     QCOMPARE(showAndRead(form, {answerErrorBox(error)}), QString("klein"));
     QCOMPARE(error.title, QString("Varnholm Quendal 1.1"));
@@ -274,10 +276,37 @@ void TestHelp::oversizedFileFailsToLoad() {
     huge.chop(9);
     huge.append('}');
     QCOMPARE(qsizetype(huge.size()), qsizetype(THelpForm::kMaxDocumentBytes));
-    writeFile("Quendal.rtf", huge);
+    writeFile("Quendal.rtf", huge.toStdString());
     QString shown = showAndRead(form);
     shown.remove(QChar(0x200B));
     QCOMPARE(shown.size(), huge.size() - 8);
+}
+
+void TestHelp::readErrorFailsToLoad_data() {
+    QTest::addColumn<int>("failAfter");
+    QTest::newRow("at the first byte") << 0;
+    QTest::newRow("inside the first block") << 5;
+    QTest::newRow("in a later block") << 70000;
+}
+
+void TestHelp::readErrorFailsToLoad() {
+    QFETCH(int, failAfter);
+    auto failing = std::make_unique<platform::FailingFileSystem>(platform::makeHostFileSystem());
+    platform::FailingFileSystem& faults = *failing;
+    THelpForm form(std::move(failing));
+    writeFile("Quendal.rtf", "{\\rtf1 Erste Fassung}");
+    QCOMPARE(showAndRead(form), QString("Erste Fassung"));
+
+    writeFile("Quendal.rtf", "{\\rtf1 Zweite Fassung" + std::string(100000, ' ') + "}");
+    faults.failReadsAfter(std::uint64_t(failAfter), 1117);
+    ErrorBoxSeen error;
+    QCOMPARE(showAndRead(form, {answerErrorBox(error)}), QString("Erste Fassung"));
+    QCOMPARE(error.title, QString("Varnholm Quendal 1.1"));
+    QCOMPARE(error.text, QString("Das Laden des Streams ist mißlungen."));
+    QCOMPARE(error.icon, QMessageBox::Critical);
+
+    faults.heal();
+    QCOMPARE(showAndRead(form).trimmed(), QString("Zweite Fassung"));
 }
 
 void TestHelp::changedFileIsReloaded() {
@@ -295,7 +324,7 @@ void TestHelp::readOnlyButKeyboardScrolls() {
     for (int line = 1; line <= 300; ++line)
         rtf += "Zeile " + QByteArray::number(line) + "\\par ";
     rtf += "Ende}";
-    writeFile("Quendal.rtf", rtf);
+    writeFile("Quendal.rtf", rtf.toStdString());
     THelpForm form;
     QTextEdit* edit = richEdit(form);
     int atStart = -1;

@@ -2,13 +2,14 @@
 // huge or absurdly nested, and pages that end in the error box of the main
 // window. Nothing may crash or hang, and each failure must show its text.
 
+#include "FailingFileSystem.h"
 #include "Hilfe.h"
 #include "MainUnit.h"
 #include "ModalAnswers.h"
+#include "WriteFile.h"
 
 #include "framework/Application.h"
 #include "framework/AutoSizeLabel.h"
-#include "platform/FailingReader.h"
 #include "richtext/RtfReader.h"
 
 #include <QAbstractButton>
@@ -44,12 +45,6 @@ QByteArray noise(qsizetype size, unsigned seed) {
     for (char& b : bytes)
         b = static_cast<char>(random() & 0xff);
     return bytes;
-}
-
-void writeFile(const QString& name, const QByteArray& bytes) {
-    QFile file(name);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
 }
 
 // The help window's text after one showing; an error box, if one comes, is
@@ -186,13 +181,13 @@ void TestHostile::hostileHelpDocuments() {
     // Deep nesting is refused as RTF and shown as plain text.
     const QByteArray deep =
         QByteArray("{\\rtf1 ") + QByteArray(100000, '{') + "tief" + QByteArray(100000, '}') + "}";
-    writeFile("Quendal.rtf", deep);
+    writeFile("Quendal.rtf", deep.toStdString());
     // The window may add invisible break opportunities to overlong words.
     const QString shown = showHelp(form).remove(QChar(0x200B));
     QCOMPARE(shown, QString::fromLatin1(deep));
 
     // Binary noise, not RTF: shown as text, without a box.
-    writeFile("Quendal.rtf", noise(1 << 20, 3));
+    writeFile("Quendal.rtf", noise(1 << 20, 3).toStdString());
     QVERIFY(!showHelp(form).isEmpty());
 
     // 100 MB: refused with the error box; the window keeps what it showed.
@@ -229,7 +224,7 @@ void TestHostile::pageThatCannotBeOpenedEndsInTheErrorBox() {
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     writeFile("gut.htm", "<img src=\"a.gif\">\r\n");
-    writeFile("A.GIF", QByteArray(40000, 'a'));
+    writeFile("A.GIF", std::string(40000, 'a'));
     {
         ModalAnswers script({typeInDialog(QDir::current().absoluteFilePath("gut.htm"))});
         form.OpenButtonClick();
@@ -285,7 +280,7 @@ void TestHostile::readErrorEndsInTheErrorBox() {
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     writeFile("A.GIF", "aaa");
     const QByteArray body = "<img src=\"a.gif\">\r\n<img src=\"a.gif\">\r\n";
-    writeFile("seite.htm", body + QByteArray(5000, '-'));
+    writeFile("seite.htm", (body + QByteArray(5000, '-')).toStdString());
     const QString page = QDir::current().absoluteFilePath("seite.htm");
     {
         ModalAnswers script({typeInDialog(page)});

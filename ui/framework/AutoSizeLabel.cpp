@@ -1,6 +1,7 @@
 #include "framework/AutoSizeLabel.h"
 
 #include "analysis/TextWidth.h"
+#include "framework/Text.h"
 
 #include <QAccessible>
 #include <QEvent>
@@ -65,34 +66,32 @@ void AutoSizeLabel::paintEvent(QPaintEvent*) {
     painter.setFont(font());
     painter.setPen(m_color.isValid() ? m_color : palette().color(QPalette::WindowText));
     const int baseline = fontMetrics().ascent();
-    const QList<uint> text = m_caption.toUcs4();
     int x = 0;
     bool underlineNext = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        char32_t cp = text[i];
-        if (cp == U'&') {
-            if (i + 1 < text.size() && text[i + 1] == U'&') {
-                ++i;
-            } else {
-                underlineNext = true;
-                continue;
-            }
-        }
-        if (cp == U'\t') {
+    analysis::forEachCaptionPart(toBytes(m_caption), [&](const analysis::CaptionPart& part) {
+        switch (part.kind) {
+        case analysis::CaptionPart::Kind::AcceleratorMark:
+            underlineNext = true;
+            return;
+        case analysis::CaptionPart::Kind::Tab:
             x = (x / analysis::kTabStopPixels + 1) * analysis::kTabStopPixels;
-            continue;
+            return;
+        case analysis::CaptionPart::Kind::Text:
+            break;
         }
-        const QString glyph = QString::fromUcs4(&cp, 1);
-        painter.drawText(x, baseline, glyph);
-        if (m_bold)
-            painter.drawText(x + 1, baseline, glyph);
-        const int width = advance(cp);
-        if (underlineNext) {
-            painter.drawLine(x, baseline + 1, x + width - 1, baseline + 1);
-            underlineNext = false;
+        for (const char32_t cp : fromBytes(part.text).toUcs4()) {
+            const QString glyph = QString::fromUcs4(&cp, 1);
+            painter.drawText(x, baseline, glyph);
+            if (m_bold)
+                painter.drawText(x + 1, baseline, glyph);
+            const int width = advance(cp);
+            if (underlineNext) {
+                painter.drawLine(x, baseline + 1, x + width - 1, baseline + 1);
+                underlineNext = false;
+            }
+            x += width;
         }
-        x += width;
-    }
+    });
 }
 
 } // namespace framework

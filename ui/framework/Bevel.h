@@ -10,7 +10,6 @@ class Bevel : public QWidget {
 public:
     explicit Bevel(QWidget* parent = nullptr);
 
-    [[nodiscard]] bool raised() const { return m_raised; }
     /// Lowered (the default): shadow top and left, highlight bottom and right.
     void setRaised(bool raised);
 

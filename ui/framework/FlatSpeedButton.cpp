@@ -28,14 +28,7 @@ void FlatSpeedButton::setCaption(const QString& caption) {
 }
 
 QChar FlatSpeedButton::accelerator() const {
-    for (qsizetype i = 0; i + 1 < m_caption.size(); ++i) {
-        if (m_caption[i] != u'&')
-            continue;
-        if (m_caption[i + 1] != u'&')
-            return m_caption[i + 1].toUpper();
-        ++i;
-    }
-    return {};
+    return captionAccelerator(m_caption);
 }
 
 void FlatSpeedButton::setGlyph(const QPixmap& strip) {

@@ -1,6 +1,10 @@
 #include "framework/Text.h"
 
 #include "analysis/Encoding.h"
+#include "analysis/TextWidth.h"
+
+#include <optional>
+#include <string>
 
 namespace framework {
 
@@ -15,17 +19,30 @@ QString fromBytes(std::string_view bytes) {
 }
 
 QString readableCaption(const QString& caption) {
-    QString out;
-    out.reserve(caption.size());
-    for (qsizetype i = 0; i < caption.size(); ++i) {
-        if (caption[i] == u'&') {
-            if (i + 1 >= caption.size() || caption[i + 1] != u'&')
-                continue;
-            ++i;
-        }
-        out += caption[i];
-    }
-    return out;
+    std::string readable;
+    analysis::forEachCaptionPart(toBytes(caption), [&](const analysis::CaptionPart& part) {
+        if (part.kind == analysis::CaptionPart::Kind::Text)
+            readable += part.text;
+        else if (part.kind == analysis::CaptionPart::Kind::Tab)
+            readable += '\t';
+    });
+    return fromBytes(readable);
+}
+
+QChar captionAccelerator(const QString& caption) {
+    bool marked = false;
+    std::optional<QChar> accelerator;
+    analysis::forEachCaptionPart(toBytes(caption), [&](const analysis::CaptionPart& part) {
+        if (accelerator)
+            return;
+        if (part.kind == analysis::CaptionPart::Kind::AcceleratorMark)
+            marked = true;
+        else if (marked)
+            accelerator = part.kind == analysis::CaptionPart::Kind::Tab
+                              ? QChar(u'\t')
+                              : fromBytes(part.text).front().toUpper();
+    });
+    return accelerator.value_or(QChar());
 }
 
 std::string toBytes(const QString& text) {

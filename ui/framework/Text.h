@@ -1,6 +1,7 @@
 #pragma once
 // Texts cross between the program's UTF-8 byte strings and Qt's QString here.
 
+#include <QChar>
 #include <QString>
 
 #include <string>
@@ -16,6 +17,10 @@ namespace framework {
 /// A caption as it reads: "&&" becomes "&", a lone "&" (the accelerator
 /// mark) is dropped.
 [[nodiscard]] QString readableCaption(const QString& caption);
+
+/// The upper-case character a caption's first "&" marks (for "&Öffnen",
+/// "Ö"), or a null QChar when it marks none.
+[[nodiscard]] QChar captionAccelerator(const QString& caption);
 
 /// Encodes as UTF-8.
 [[nodiscard]] std::string toBytes(const QString& text);

@@ -15,7 +15,6 @@ constexpr char kFamily[] = "MS Sans Serif";
 constexpr int kLinePixels = 13;
 
 struct LoadedFont {
-    QString file;
     QString family;
 };
 
@@ -36,11 +35,11 @@ LoadedFont load() {
         const int id = QFontDatabase::addApplicationFont(file);
         const QStringList families = QFontDatabase::applicationFontFamilies(id);
         if (id >= 0 && !families.isEmpty())
-            return {file, families.first()};
+            return {families.first()};
     }
     std::fprintf(stderr, "quendal: %s not found; the windows use a substitute font.\n",
                  kFontFileName);
-    return {QString(), QString::fromLatin1(kFamily)};
+    return {QString::fromLatin1(kFamily)};
 }
 
 const LoadedFont& loaded() {
@@ -59,10 +58,6 @@ QFont windowFont() {
         QFont::StyleStrategy(QFont::NoAntialias | QFont::NoFontMerging | QFont::PreferNoShaping));
     font.setHintingPreference(QFont::PreferFullHinting);
     return font;
-}
-
-QString windowFontFile() {
-    return loaded().file;
 }
 
 } // namespace framework

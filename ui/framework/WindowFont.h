@@ -19,7 +19,4 @@ namespace framework {
 /// Needs a QGuiApplication.
 [[nodiscard]] QFont windowFont();
 
-/// The font file windowFont() loaded, or an empty string.
-[[nodiscard]] QString windowFontFile();
-
 } // namespace framework

@@ -103,6 +103,7 @@ private:
             const char c = m_in[m_pos++];
             switch (c) {
             case '{':
+                // The fallback characters after \uN never reach past a brace.
                 m_skipChars = 0;
                 if (m_stack.size() >= static_cast<std::size_t>(kMaxGroupDepth))
                     return RtfError::TooDeep;
@@ -531,7 +532,7 @@ private:
     std::size_t m_pos = 0;
     QTextCursor m_cursor;
     std::vector<State> m_stack;
-    int m_skipChars = 0;
+    int m_skipChars = 0; // fallback characters after \uN still to drop (\ucN)
 
     QString m_pending;
     CharProps m_pendingProps;

@@ -3,6 +3,7 @@
 // caption. The caption rules are shared by the window (which measures each
 // piece with its real font) and headless code (which uses a width table).
 
+#include <cstdint>
 #include <functional>
 #include <string_view>
 
@@ -10,6 +11,21 @@ namespace analysis {
 
 /// Distance between tab stops: eight average character widths of the font.
 inline constexpr int kTabStopPixels = 40;
+
+/// One part of a caption as the window draws it.
+struct CaptionPart {
+    enum class Kind : std::uint8_t { Text, Tab, AcceleratorMark };
+    Kind kind;
+    std::string_view text; ///< for Text: UTF-8 that is drawn as it stands
+};
+
+/// The caption rules, for measuring, drawing and the accelerator alike: visits
+/// the parts of caption in order. "&&" is the text "&"; a lone "&" is an
+/// AcceleratorMark, not drawn, before the part it marks (at the end it marks
+/// nothing); a tab is a Tab; all else is Text. Text parts are never empty and
+/// point into caption.
+void forEachCaptionPart(std::string_view caption,
+                        const std::function<void(const CaptionPart&)>& visit);
 
 /// Width of a caption on one line: "&&" draws as "&", a lone "&" is an
 /// accelerator prefix and not drawn, a tab advances to the next multiple of

@@ -1,7 +1,8 @@
 #pragma once
-// Fault injection for tests: a reader that fails after a number of bytes, and
-// a file system that hands out such readers (or refuses to open) while
-// forwarding everything else to a real one.
+// Fault injection: a reader that fails after a number of bytes, and a file
+// system that hands out such readers (or refuses to open) while forwarding
+// everything else to a real one. Test code only; kept in the platform
+// namespace beside the interfaces it implements.
 
 #include "platform/FileError.h"
 #include "platform/FileSystem.h"
@@ -27,7 +28,8 @@ public:
             return 0;
         if (m_left == 0)
             throw FileError(m_code);
-        const auto allowed = static_cast<std::size_t>(std::min<std::uint64_t>(m_left, buffer.size()));
+        const auto allowed =
+            static_cast<std::size_t>(std::min<std::uint64_t>(m_left, buffer.size()));
         const std::size_t got = m_inner->read(buffer.first(allowed));
         m_left -= got;
         return got;
@@ -65,10 +67,10 @@ public:
     /// How many files were opened (or refused) through this object.
     [[nodiscard]] int openCount() const noexcept { return m_opens; }
 
-    [[nodiscard]] FileSystem& inner() noexcept { return *m_inner; }
-
     [[nodiscard]] char separator() const noexcept override { return m_inner->separator(); }
-    [[nodiscard]] std::string currentDirectory() const override { return m_inner->currentDirectory(); }
+    [[nodiscard]] std::string currentDirectory() const override {
+        return m_inner->currentDirectory();
+    }
     void setCurrentDirectory(std::string_view dir) override { m_inner->setCurrentDirectory(dir); }
     [[nodiscard]] std::string expandPath(std::string_view reference) const override {
         return m_inner->expandPath(reference);
@@ -94,7 +96,8 @@ public:
         auto reader = m_inner->openForReading(path);
         if (!m_readFailure)
             return reader;
-        return std::make_unique<FailingReader>(std::move(reader), m_readFailure->first, m_readFailure->second);
+        return std::make_unique<FailingReader>(std::move(reader), m_readFailure->first,
+                                               m_readFailure->second);
     }
 
 private:
