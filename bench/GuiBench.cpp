@@ -9,6 +9,8 @@
 #include "framework/Application.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 
 #include <chrono>
 #include <cstdio>
@@ -22,7 +24,11 @@ namespace {
 class AnsweredForm : public TMainForm {
 public:
     explicit AnsweredForm(std::string page) : m_page(std::move(page)) {}
-    [[nodiscard]] std::optional<std::string> runOpenDialog() override { return m_page; }
+    [[nodiscard]] std::optional<std::string> runOpenDialog() override {
+        // As a choice in the dialog does: the page's folder becomes current.
+        QDir::setCurrent(QFileInfo(QString::fromStdString(m_page)).absolutePath());
+        return m_page;
+    }
 
 private:
     std::string m_page;
@@ -52,10 +58,8 @@ int main(int argc, char** argv) {
         const QString total = form.controls().SizeLabel->caption();
         std::printf("seconds: %.4f\nrows: %d\ntotal: %s\n", took.count(),
                     form.controls().StringGrid->rowCount(), total.toUtf8().constData());
-        return total.startsWith(QStringLiteral("Gesamtgröße: ")) &&
-                       total.size() > QStringLiteral("Gesamtgröße: ").size()
-                   ? 0
-                   : 1;
+        // Every reference names a file of its own: the page and each one are rows.
+        return form.controls().StringGrid->rowCount() > 2 ? 0 : 1;
     }
     std::fprintf(stderr, "usage: quendal-bench-gui start | page FILE\n");
     return 2;

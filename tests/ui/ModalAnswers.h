@@ -129,6 +129,11 @@ inline ModalAnswers::Step typeInDialog(const QString& name,
             dialog->setDirectory(QFileInfo(name).absolutePath());
             typed = QFileInfo(name).fileName();
         }
+        // The dialog drops the last page's selection for a typed name only
+        // while the field has the keyboard, as it has when a user types.
+        dialog->activateWindow();
+        if (!QTest::qWaitForWindowActive(dialog))
+            qWarning("open dialog did not become active");
         edit->setFocus();
         edit->selectAll();
         QTest::keyClicks(edit, typed);

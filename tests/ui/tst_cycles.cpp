@@ -55,8 +55,24 @@ void TestCycles::everyWindowOpensAndClosesManyTimes() {
         form.OpenButtonClick();
         ModalAnswers missing({typeInDialog(QStringLiteral("fehlt.html")), answerErrorBox(seen)});
         form.OpenButtonClick();
-        for (const ModalAnswers* step : {&about, &help, &cancel, &open, &missing})
-            QVERIFY2(step->done(), qPrintable(QStringLiteral("cycle %1").arg(i)));
+        const struct {
+            const char* name;
+            const ModalAnswers& answers;
+        } steps[] = {{"about", about},
+                     {"help", help},
+                     {"cancel", cancel},
+                     {"open", open},
+                     {"missing", missing}};
+        for (const auto& step : steps)
+            QVERIFY2(step.answers.done(),
+                     qPrintable(QStringLiteral("cycle %1, %2: %3 used, %4 unexpected")
+                                    .arg(i)
+                                    .arg(QLatin1String(step.name))
+                                    .arg(step.answers.used())
+                                    .arg(step.answers.unexpected())));
+        QCOMPARE(form.controls().FileNameLabel->caption(),
+                 QStringLiteral("Datei: ") +
+                     QString::fromStdString((page.parent_path() / "fehlt.html").string()));
         QCOMPARE(seen.text, QStringLiteral("Datei nicht gefunden."));
     }
     QVERIFY(form.isVisible());

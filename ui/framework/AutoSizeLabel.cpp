@@ -34,16 +34,23 @@ void AutoSizeLabel::setTextColor(const QColor& color) {
 }
 
 int AutoSizeLabel::advance(char32_t cp) const {
-    return fontMetrics().horizontalAdvance(QString::fromUcs4(&cp, 1)) + (m_bold ? 1 : 0);
+    auto known = m_advances.find(cp);
+    if (known == m_advances.end())
+        known = m_advances.emplace(cp, fontMetrics().horizontalAdvance(QString::fromUcs4(&cp, 1)))
+                    .first;
+    return known->second + (m_bold ? 1 : 0);
 }
 
 int AutoSizeLabel::captionWidth(const QString& caption) const {
-    const QFontMetrics metrics = fontMetrics();
-    const bool bold = m_bold;
-    return analysis::captionWidth(caption.toStdString(), [&metrics, bold](std::string_view piece) {
-        const QString text = QString::fromUtf8(piece.data(), static_cast<qsizetype>(piece.size()));
-        return metrics.horizontalAdvance(text) +
-               (bold ? static_cast<int>(text.toUcs4().size()) : 0);
+    // The bitmap font has no kerning and is drawn unshaped, so a text is as
+    // wide as its characters; each character's advance is measured once, which
+    // keeps a table of many rows from shaping every path it shortens.
+    return analysis::captionWidth(caption.toStdString(), [this](std::string_view piece) {
+        int width = 0;
+        for (const char32_t cp :
+             QString::fromUtf8(piece.data(), static_cast<qsizetype>(piece.size())).toUcs4())
+            width += advance(cp);
+        return width;
     });
 }
 
@@ -56,8 +63,10 @@ void AutoSizeLabel::fitToCaption() {
 }
 
 void AutoSizeLabel::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange) {
+        m_advances.clear();
         fitToCaption();
+    }
     QWidget::changeEvent(event);
 }
 

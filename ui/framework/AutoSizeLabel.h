@@ -9,6 +9,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <unordered_map>
+
 namespace framework {
 
 class AutoSizeLabel : public QWidget {
@@ -40,6 +42,8 @@ private:
     [[nodiscard]] int advance(char32_t cp) const;
 
     QString m_caption;
+    // Advance of each character met so far, in the current font, without bold.
+    mutable std::unordered_map<char32_t, int> m_advances;
     bool m_bold = false;
     QColor m_color;
 };

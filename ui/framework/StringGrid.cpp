@@ -149,8 +149,14 @@ void StringGrid::updateScrollBars() {
         needH = contentWidth() > roomWidth - (needV ? extent : 0);
         needV = rowsHeight > roomHeight - (needH ? extent : 0);
     }
-    setHorizontalScrollBarPolicy(needH ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(needV ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    // Setting a policy lays the area out again even when it stays the same,
+    // and this runs for every row added.
+    const Qt::ScrollBarPolicy horizontal = needH ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+    const Qt::ScrollBarPolicy vertical = needV ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+    if (horizontalScrollBarPolicy() != horizontal)
+        setHorizontalScrollBarPolicy(horizontal);
+    if (verticalScrollBarPolicy() != vertical)
+        setVerticalScrollBarPolicy(vertical);
     m_top = std::clamp(m_top, m_fixedRows, maxTopRow());
     m_left = std::clamp(m_left, 0, std::max(0, contentWidth() - viewport()->width()));
     syncScrollBars();

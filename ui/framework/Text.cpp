@@ -6,16 +6,17 @@
 #include <optional>
 #include <string>
 
+#include <string>
+
 namespace framework {
 
 QString fromBytes(std::string_view bytes) {
-    QString out;
-    out.reserve(static_cast<qsizetype>(bytes.size()));
-    for (std::size_t i = 0; i < bytes.size();) {
-        const char32_t cp = analysis::nextCharacter(bytes, i);
-        out += QString::fromUcs4(&cp, 1);
-    }
-    return out;
+    // One conversion for the whole text: this runs for every row of the table.
+    std::u32string characters;
+    characters.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size();)
+        characters += analysis::nextCharacter(bytes, i);
+    return QString::fromUcs4(characters.data(), static_cast<qsizetype>(characters.size()));
 }
 
 QString readableCaption(const QString& caption) {
