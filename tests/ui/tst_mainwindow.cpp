@@ -16,7 +16,7 @@
 #include "framework/Bevel.h"
 #include "framework/FlatSpeedButton.h"
 #include "framework/StringGrid.h"
-#include "platform/FailingReader.h"
+#include "FailingFileSystem.h"
 #include "platform/FileError.h"
 
 #include <QAbstractItemView>
