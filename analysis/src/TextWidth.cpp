@@ -19,8 +19,9 @@ struct GlyphWidth {
 
 constexpr int lookUpGlyphWidth(char32_t cp) {
     const auto* end = std::end(kGlyphWidths);
-    const auto* it = std::lower_bound(std::begin(kGlyphWidths), end, cp,
-                                      [](const GlyphWidth& g, char32_t c) { return g.codePoint < c; });
+    const auto* it =
+        std::lower_bound(std::begin(kGlyphWidths), end, cp,
+                         [](const GlyphWidth& g, char32_t c) { return g.codePoint < c; });
     return it != end && it->codePoint == cp ? it->width : kMissingGlyphWidth;
 }
 
@@ -32,7 +33,9 @@ constexpr auto kLatinWidths = [] {
     return widths;
 }();
 
-int glyphWidth(char32_t cp) { return cp < 0x100 ? kLatinWidths[cp] : lookUpGlyphWidth(cp); }
+int glyphWidth(char32_t cp) {
+    return cp < 0x100 ? kLatinWidths[cp] : lookUpGlyphWidth(cp);
+}
 
 } // namespace
 

@@ -9,6 +9,7 @@
 #include "ModalAnswers.h"
 #include "TempDir.h"
 
+#include "FailingFileSystem.h"
 #include "analysis/PageScan.h"
 #include "analysis/TextWidth.h"
 #include "framework/Application.h"
@@ -16,7 +17,6 @@
 #include "framework/Bevel.h"
 #include "framework/FlatSpeedButton.h"
 #include "framework/StringGrid.h"
-#include "FailingFileSystem.h"
 #include "platform/FileError.h"
 
 #include <QAbstractItemView>
