@@ -2,6 +2,7 @@
 
 #include "framework/Application.h"
 #include "framework/IconAndTextMenuBar.h"
+#include "framework/ScreenDensity.h"
 #include "framework/WindowFont.h"
 #include "richtext/RtfReader.h"
 #include "richtext/TextDecoding.h"
@@ -49,6 +50,7 @@ THelpForm::THelpForm(std::unique_ptr<platform::FileSystem> fs, QWidget* parent)
       m_fileSystem(fs ? std::move(fs) : platform::makeHostFileSystem()) {
     ui.setupUi(this);
     setFont(framework::windowFont());
+    framework::scaleDesignedGeometry(*this);
     setWindowIcon(QIcon(QStringLiteral(":/icons/help-window.png")));
     setSizeGripEnabled(false); // the status bar carries the grip
 

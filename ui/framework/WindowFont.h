@@ -1,7 +1,7 @@
 #pragma once
 // The font every window uses: "MS Sans Serif", 11 px high on a 13 px line
-// (8 pt at 96 dpi), regular, from a bitmap TrueType file: shipped beside the
-// program, or built into it on Windows.
+// (8 pt at 96 dpi; the 16 and 20 px strikes on denser screens), regular, from a bitmap TrueType
+// file: shipped beside the program, or built into it on Windows.
 
 #include <QFont>
 #include <QString>
