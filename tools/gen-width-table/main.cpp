@@ -1,5 +1,8 @@
 // Writes the advance widths of every character the font maps at one line
 // height (13, 16 or 20 pixels: the bitmap strikes), as a C++ table.
+#include "framework/WindowFont.h"
+
+#include <QFile>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -12,7 +15,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     const int line = argc > 2 ? std::atoi(argv[2]) : 13;
-    const int id = QFontDatabase::addApplicationFont(QString::fromLocal8Bit(argv[1]));
+    QFile file(QString::fromLocal8Bit(argv[1]));
+    if (!file.open(QIODevice::ReadOnly))
+        return 1;
+    // The strike Qt then draws with, as the window does.
+    const int id = QFontDatabase::addApplicationFontFromData(framework::withStrikeFirst(file.readAll(), line));
     QFont f(QFontDatabase::applicationFontFamilies(id).value(0));
     f.setPixelSize(line);
     f.setStyleStrategy(QFont::NoFontMerging);

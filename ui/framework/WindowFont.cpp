@@ -18,9 +18,52 @@ constexpr char kFontFileName[] = "ms_sans_serif.ttf";
 constexpr char kFamily[] = "MS Sans Serif";
 constexpr int kStrikes[] = {13, 16, 20};
 
-// Qt registers a bitmap font at its first strike only and then draws every
-// size with it. The font is therefore added once per strike, each time with
-// that strike's entry moved to the front of the strike list (EBLC table).
+struct LoadedFont {
+    QString family;
+};
+
+LoadedFont load() {
+    const QString appDir = QCoreApplication::applicationDirPath();
+    const QStringList candidates = {
+        // Built into the Windows program: the system's own "MS Sans Serif" is
+        // not always there (Wine lacks it) nor drawn with the measured widths.
+        QStringLiteral(":/fonts/"),
+        appDir + QStringLiteral("/fonts/"),
+        appDir + QStringLiteral("/../share/quendal/fonts/"),
+        QStringLiteral("/usr/share/wine/fonts/"),
+    };
+    for (const QString& folder : candidates) {
+        const QString file = QDir::cleanPath(folder + QLatin1String(kFontFileName));
+        if (!QFileInfo::exists(file))
+            continue;
+        QFile in(file);
+        if (!in.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray data = in.readAll();
+        // Qt registers a bitmap font at its first strike only and then draws
+        // every size with that one; so the font is added once per strike.
+        QString family;
+        for (const int strike : kStrikes) {
+            const int id = QFontDatabase::addApplicationFontFromData(withStrikeFirst(data, strike));
+            if (const QStringList families = QFontDatabase::applicationFontFamilies(id);
+                id >= 0 && !families.isEmpty())
+                family = families.first();
+        }
+        if (!family.isEmpty())
+            return {family};
+    }
+    std::fprintf(stderr, "quendal: %s not found; the windows use a substitute font.\n",
+                 kFontFileName);
+    return {QString::fromLatin1(kFamily)};
+}
+
+const LoadedFont& loaded() {
+    static const LoadedFont font = load();
+    return font;
+}
+
+} // namespace
+
 QByteArray withStrikeFirst(QByteArray font, int linePixels) {
     const auto size = static_cast<qsizetype>(font.size());
     const auto u16 = [&](qsizetype at) {
@@ -52,50 +95,6 @@ QByteArray withStrikeFirst(QByteArray font, int linePixels) {
     }
     return font;
 }
-
-struct LoadedFont {
-    QString family;
-};
-
-LoadedFont load() {
-    const QString appDir = QCoreApplication::applicationDirPath();
-    const QStringList candidates = {
-        // Built into the Windows program: the system's own "MS Sans Serif" is
-        // not always there (Wine lacks it) nor drawn with the measured widths.
-        QStringLiteral(":/fonts/"),
-        appDir + QStringLiteral("/fonts/"),
-        appDir + QStringLiteral("/../share/quendal/fonts/"),
-        QStringLiteral("/usr/share/wine/fonts/"),
-    };
-    for (const QString& folder : candidates) {
-        const QString file = QDir::cleanPath(folder + QLatin1String(kFontFileName));
-        if (!QFileInfo::exists(file))
-            continue;
-        QFile in(file);
-        if (!in.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray data = in.readAll();
-        QString family;
-        for (const int strike : kStrikes) {
-            const int id = QFontDatabase::addApplicationFontFromData(withStrikeFirst(data, strike));
-            if (const QStringList families = QFontDatabase::applicationFontFamilies(id);
-                id >= 0 && !families.isEmpty())
-                family = families.first();
-        }
-        if (!family.isEmpty())
-            return {family};
-    }
-    std::fprintf(stderr, "quendal: %s not found; the windows use a substitute font.\n",
-                 kFontFileName);
-    return {QString::fromLatin1(kFamily)};
-}
-
-const LoadedFont& loaded() {
-    static const LoadedFont font = load();
-    return font;
-}
-
-} // namespace
 
 QFont windowFont() {
     QFont font(loaded().family);
