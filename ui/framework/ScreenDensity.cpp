@@ -81,8 +81,10 @@ int scaled(int pixels) {
 void scaleDesignedGeometry(QWidget& window) {
     if (g_density.scale == 1.0)
         return;
-    for (QWidget* child : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (child->isWindow())
+    // Every control of this window, inside panels too, but none of another
+    // window's; a layout places its own controls again anyway.
+    for (QWidget* child : window.findChildren<QWidget*>()) {
+        if (child->window() != &window)
             continue;
         const QRect r = child->geometry();
         // A label's size follows its caption in the font in use.

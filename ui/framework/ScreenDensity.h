@@ -38,8 +38,9 @@ void setScreenDensity(const ScreenDensity& density);
 /// A designed length at the density in use, rounded to the nearest pixel.
 [[nodiscard]] int scaled(int pixels);
 
-/// Scales the designed geometry of window's child widgets (position and size)
-/// and of window itself (size only: window positions are not scaled).
+/// Scales the designed geometry of the controls in window, nested ones too
+/// (position and size; an auto-sizing label keeps its size), and of window
+/// itself (size only: window positions are not scaled).
 void scaleDesignedGeometry(QWidget& window);
 
 } // namespace framework
