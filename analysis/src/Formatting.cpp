@@ -11,7 +11,7 @@ namespace analysis {
 
 std::string FormatSize(std::int64_t count) {
     static constexpr std::array<std::string_view, 7> kUnits = {"Byte", "KB", "MB", "GB",
-                                                              "TB",   "PB", "EB"};
+                                                               "TB",   "PB", "EB"};
     std::int64_t n = count;
     std::size_t unit = 0;
     // INT64_MAX is below 1024^7, so the loop always ends on a unit.
@@ -32,8 +32,7 @@ std::string FormatSeconds(double seconds) {
     // else rounds to nearest from the exact binary value, which to_chars does.
     // Doubles hold quarters only below 2^51, so 4 × magnitude stays below 2^53.
     const double quarters = magnitude * 4.0;
-    if (quarters < 0x1p53 && quarters == std::floor(quarters) &&
-        std::fmod(quarters, 2.0) == 1.0) {
+    if (quarters < 0x1p53 && quarters == std::floor(quarters) && std::fmod(quarters, 2.0) == 1.0) {
         // magnitude × 10 = 5q / 2 ends in .5; in integers, since the double
         // product rounds from 2^52 on. Away from zero: (5q + 1) / 2.
         const auto q = static_cast<std::uint64_t>(quarters);
@@ -41,8 +40,8 @@ std::string FormatSeconds(double seconds) {
         const std::string digits = std::to_string(tenths / 10) + '.' + char('0' + tenths % 10);
         return negative ? '-' + digits : digits;
     }
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, magnitude,
-                                std::chars_format::fixed, 1);
+    auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::fixed, 1);
     end = result.ptr;
     std::string text(buffer, end);
     if (negative && text != "0.0")

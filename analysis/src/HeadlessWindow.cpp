@@ -45,9 +45,13 @@ void HeadlessWindow::setVerdictVisible(Verdict label, bool visible) {
     (label == Verdict::Hinweis ? m_hinweisVisible : m_okVisible) = visible;
 }
 
-int HeadlessWindow::textWidth(std::string_view text) { return msSansSerifWidth(text); }
+int HeadlessWindow::textWidth(std::string_view text) {
+    return msSansSerifWidth(text);
+}
 
-const std::string& HeadlessWindow::caption(Caption label) const { return m_captions.at(label); }
+const std::string& HeadlessWindow::caption(Caption label) const {
+    return m_captions.at(label);
+}
 
 bool HeadlessWindow::verdictVisible(Verdict label) const {
     return label == Verdict::Hinweis ? m_hinweisVisible : m_okVisible;

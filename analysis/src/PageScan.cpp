@@ -112,8 +112,9 @@ void PageScan::readReferences(const std::string& pagePath) {
     // The reader closes the page when it goes out of scope, also on a read error.
     const auto page = m_fs.openForReading(pagePath);
     // Only a listener for missing references needs line numbers.
-    ReferenceReader references(*page, m_referenceMissing ? ReferenceReader::LineNumbers::Counted
-                                                         : ReferenceReader::LineNumbers::NotCounted);
+    ReferenceReader references(*page, m_referenceMissing
+                                          ? ReferenceReader::LineNumbers::Counted
+                                          : ReferenceReader::LineNumbers::NotCounted);
     while (const auto reference = references.next()) {
         if (reference->tooLong || addReference(reference->asWritten) == Added::Missing)
             reportMissing(reference->line, reference->asWritten);

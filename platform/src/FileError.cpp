@@ -4,11 +4,16 @@ namespace platform {
 
 std::string errorText(int code) {
     switch (code) {
-    case 2: return "Datei nicht gefunden";
-    case 3: return "Ungültiger Dateiname";
-    case 4: return "Zu viele geöffnete Dateien";
-    case 5: return "Dateizugriff verweigert";
-    default: return "E/A-Fehler " + std::to_string(code);
+    case 2:
+        return "Datei nicht gefunden";
+    case 3:
+        return "Ungültiger Dateiname";
+    case 4:
+        return "Zu viele geöffnete Dateien";
+    case 5:
+        return "Dateizugriff verweigert";
+    default:
+        return "E/A-Fehler " + std::to_string(code);
     }
 }
 

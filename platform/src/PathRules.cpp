@@ -33,7 +33,8 @@ char asciiUpper(char c) noexcept {
 // Splits text at every byte for which isSeparator holds; empty names (from
 // runs of separators) are dropped.
 template <typename IsSeparator>
-void appendNames(std::vector<std::string_view>& names, std::string_view text, IsSeparator isSeparator) {
+void appendNames(std::vector<std::string_view>& names, std::string_view text,
+                 IsSeparator isSeparator) {
     std::size_t start = 0;
     for (std::size_t i = 0; i <= text.size(); ++i) {
         if (i == text.size() || isSeparator(text[i])) {
@@ -71,7 +72,8 @@ std::size_t characterCount(std::string_view text) noexcept {
 }
 
 bool withinPathLimit(std::string_view fullPath) noexcept {
-    return fullPath.find('\0') == std::string_view::npos && characterCount(fullPath) <= maxPathLength;
+    return fullPath.find('\0') == std::string_view::npos &&
+           characterCount(fullPath) <= maxPathLength;
 }
 
 std::string foldCase(std::string_view name) {
@@ -142,7 +144,9 @@ namespace winpath {
 
 namespace {
 
-bool isSeparator(char c) noexcept { return c == '\\' || c == '/'; }
+bool isSeparator(char c) noexcept {
+    return c == '\\' || c == '/';
+}
 
 // Splits "\\server\share\rest" (both leading separators already checked) into
 // its root "\\server\share" and the rest after it.
@@ -199,7 +203,8 @@ std::string expand(std::string_view reference, std::string_view currentDir) {
         rest = reference.substr(2);
         const bool driveRelative = rest.empty() || !isSeparator(rest.front());
         const auto [currentRoot, currentRest] = splitRoot(currentDir);
-        if (driveRelative && currentRoot.size() == 2 && asciiUpper(currentRoot[0]) == asciiUpper(root[0])) {
+        if (driveRelative && currentRoot.size() == 2 &&
+            asciiUpper(currentRoot[0]) == asciiUpper(root[0])) {
             root = currentRoot;
             appendNames(names, currentRest, isSeparator);
         }

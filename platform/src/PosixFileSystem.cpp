@@ -101,7 +101,8 @@ PosixFileReader::~PosixFileReader() {
 std::size_t PosixFileReader::read(std::span<char> buffer) {
     if (buffer.empty())
         return 0;
-    const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>({buffer.size(), SSIZE_MAX, m_left}));
+    const auto wanted =
+        static_cast<std::size_t>(std::min<std::uint64_t>({buffer.size(), SSIZE_MAX, m_left}));
     if (wanted == 0)
         return 0;
     for (;;) {
@@ -489,8 +490,8 @@ std::string startFolder() {
         std::vector<char> buffer(16384);
         passwd entry{};
         passwd* result = nullptr;
-        if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &result) == 0 && result != nullptr &&
-            result->pw_dir != nullptr)
+        if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &result) == 0 &&
+            result != nullptr && result->pw_dir != nullptr)
             home = result->pw_dir;
     }
     while (!home.empty() && home.back() == '/')

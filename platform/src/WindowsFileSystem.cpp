@@ -20,7 +20,8 @@ namespace platform {
 std::wstring toWide(std::string_view utf8) {
     if (utf8.empty())
         return {};
-    const int size = static_cast<int>(std::min<std::size_t>(utf8.size(), std::numeric_limits<int>::max()));
+    const int size =
+        static_cast<int>(std::min<std::size_t>(utf8.size(), std::numeric_limits<int>::max()));
     const int length = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
     std::wstring wide(static_cast<std::size_t>(length), L'\0');
     ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), length);
@@ -30,8 +31,10 @@ std::wstring toWide(std::string_view utf8) {
 std::string toUtf8(std::wstring_view wide) {
     if (wide.empty())
         return {};
-    const int size = static_cast<int>(std::min<std::size_t>(wide.size(), std::numeric_limits<int>::max()));
-    const int length = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+    const int size =
+        static_cast<int>(std::min<std::size_t>(wide.size(), std::numeric_limits<int>::max()));
+    const int length =
+        ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
     std::string utf8(static_cast<std::size_t>(length), '\0');
     ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, utf8.data(), length, nullptr, nullptr);
     return utf8;
@@ -39,7 +42,9 @@ std::string toUtf8(std::wstring_view wide) {
 
 namespace {
 
-bool holdsNul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
+bool holdsNul(std::string_view text) {
+    return text.find('\0') != std::string_view::npos;
+}
 
 [[noreturn]] void throwLastError() {
     throw FileError(static_cast<int>(::GetLastError()));
@@ -50,7 +55,8 @@ bool holdsNul(std::string_view text) { return text.find('\0') != std::string_vie
 int localYear(const FILETIME& time) {
     SYSTEMTIME utc{};
     SYSTEMTIME local{};
-    if (!::FileTimeToSystemTime(&time, &utc) || !::SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local))
+    if (!::FileTimeToSystemTime(&time, &utc) ||
+        !::SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local))
         return 0;
     return local.wYear;
 }
@@ -135,7 +141,8 @@ WindowsFileReader::~WindowsFileReader() {
 std::size_t WindowsFileReader::read(std::span<char> buffer) {
     if (buffer.empty())
         return 0;
-    const auto wanted = static_cast<DWORD>(std::min<std::uint64_t>({buffer.size(), 1U << 30, m_left}));
+    const auto wanted =
+        static_cast<DWORD>(std::min<std::uint64_t>({buffer.size(), 1U << 30, m_left}));
     if (wanted == 0)
         return 0;
     DWORD got = 0;
@@ -208,14 +215,16 @@ std::optional<FoundEntry> WindowsFileSystem::findFirst(std::string_view fullPath
     entry.name = toUtf8(data.cFileName);
     entry.path = longFolder(wide) + entry.name;
     entry.isDirectory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    entry.size = static_cast<std::int64_t>((static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+    entry.size = static_cast<std::int64_t>((static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) |
+                                           data.nFileSizeLow);
     entry.lastWriteYear = localYear(data.ftLastWriteTime);
     return entry;
 }
 
 std::optional<FoundEntry> WindowsFileSystem::findPage(std::string_view fullPath) {
     const std::size_t last = fullPath.find_last_of("\\/");
-    const std::string_view name = last == std::string_view::npos ? fullPath : fullPath.substr(last + 1);
+    const std::string_view name =
+        last == std::string_view::npos ? fullPath : fullPath.substr(last + 1);
     if (hasWildcards(name))
         return std::nullopt;
     return findFirst(fullPath);
@@ -243,7 +252,8 @@ std::unique_ptr<ByteReader> WindowsFileSystem::openForReading(std::string_view p
     if (::GetFileType(handle) != FILE_TYPE_DISK)
         throw FileError(ERROR_ACCESS_DENIED);
     BY_HANDLE_FILE_INFORMATION info{};
-    if (::GetFileInformationByHandle(handle, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    if (::GetFileInformationByHandle(handle, &info) &&
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         throw FileError(ERROR_ACCESS_DENIED);
     // A file that keeps growing is read up to the length it had now.
     LARGE_INTEGER size{};

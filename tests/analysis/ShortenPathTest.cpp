@@ -7,7 +7,9 @@ namespace {
 
 using analysis::shortenPath;
 
-int fontWidth(std::string_view text) { return analysis::msSansSerifWidth(text); }
+int fontWidth(std::string_view text) {
+    return analysis::msSansSerifWidth(text);
+}
 // Counts letters only, so each removed folder name shows in the width.
 int letters(std::string_view text) {
     int n = 0;
@@ -29,7 +31,8 @@ TEST(ShortenPath, AtBothColumnWidthsInTheWindowFont) {
         {"C:\\homepage\\webseiten\\site\\BILDER\\LOGO.GIF", 195,
          "C:\\...\\...\\site\\BILDER\\LOGO.GIF"},
         // 198 pixels wide: fits the wide column only.
-        {"C:\\homepage\\varnholm\\bilder\\LOGO.GIF", 211, "C:\\homepage\\varnholm\\bilder\\LOGO.GIF"},
+        {"C:\\homepage\\varnholm\\bilder\\LOGO.GIF", 211,
+         "C:\\homepage\\varnholm\\bilder\\LOGO.GIF"},
         {"C:\\homepage\\varnholm\\bilder\\LOGO.GIF", 195, "C:\\...\\varnholm\\bilder\\LOGO.GIF"},
         // "C:\...\homepage\varnholm\bilder\logo.gif" is 196 wide: a text as wide as the
         // limit does not fit.
@@ -73,11 +76,15 @@ TEST(ShortenPath, StepsThroughTheComponentsFromTheLeft) {
 }
 
 TEST(TextWidth, CaptionRules) {
-    EXPECT_EQ(analysis::msSansSerifWidth("Tom && Jerry"), analysis::msSansSerifPieceWidth("Tom & Jerry"));
+    EXPECT_EQ(analysis::msSansSerifWidth("Tom && Jerry"),
+              analysis::msSansSerifPieceWidth("Tom & Jerry"));
     EXPECT_EQ(analysis::msSansSerifWidth("&Datei"), analysis::msSansSerifWidth("Datei"));
-    EXPECT_EQ(analysis::msSansSerifWidth("a\tb"), analysis::kTabStopPixels + analysis::msSansSerifWidth("b"));
-    // Widths checked against the font: space 3, i 2, W 11, a 6, A 7, digits 6, \ 5, . 3, ä 6, Ö 8, ß 6.
-    EXPECT_EQ(analysis::msSansSerifWidth(" iWaA0\\.\xc3\xa4\xc3\x96\xc3\x9f"), 3 + 2 + 11 + 6 + 7 + 6 + 5 + 3 + 6 + 8 + 6);
+    EXPECT_EQ(analysis::msSansSerifWidth("a\tb"),
+              analysis::kTabStopPixels + analysis::msSansSerifWidth("b"));
+    // Widths checked against the font: space 3, i 2, W 11, a 6, A 7, digits 6, \ 5, . 3, ä 6, Ö 8,
+    // ß 6.
+    EXPECT_EQ(analysis::msSansSerifWidth(" iWaA0\\.\xc3\xa4\xc3\x96\xc3\x9f"),
+              3 + 2 + 11 + 6 + 7 + 6 + 5 + 3 + 6 + 8 + 6);
     // Bytes that are not UTF-8 are read as cp1252: 0xE4 is "ä".
     EXPECT_EQ(analysis::msSansSerifWidth("\xe4"), 6);
 }

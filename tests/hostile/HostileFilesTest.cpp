@@ -30,8 +30,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <limits>
 #include <future>
+#include <limits>
 #include <optional>
 #include <random>
 #include <set>
@@ -385,13 +385,15 @@ TEST_F(HostileFiles, TotalsPastTheLargestCountNeverWrap) {
     const std::string page = "<img src=\"riesig.bin\">\n<img src=\"alias.bin\">\n";
     std::ofstream(dir / "seite.htm", std::ios::binary) << page;
     std::ofstream(dir / "riesig.bin").close();
-    if (::truncate((dir / "riesig.bin").c_str(), kMax - static_cast<std::int64_t>(page.size())) != 0)
+    if (::truncate((dir / "riesig.bin").c_str(), kMax - static_cast<std::int64_t>(page.size())) !=
+        0)
         GTEST_SKIP() << "no sparse file of 2^63 bytes here";
     m_fs->setCurrentDirectory(dir.string());
 
     // Exactly the largest count is still exact.
-    std::ofstream(dir / "seite.htm", std::ios::binary) << page.substr(0, page.find('\n') + 1)
-                                                       << std::string(page.size() - page.find('\n') - 1, ' ');
+    std::ofstream(dir / "seite.htm", std::ios::binary)
+        << page.substr(0, page.find('\n') + 1)
+        << std::string(page.size() - page.find('\n') - 1, ' ');
     EXPECT_EQ(analyse((dir / "seite.htm").string()), std::nullopt);
     EXPECT_EQ(m_total, kMax);
     EXPECT_EQ(m_window.caption(Caption::Size), "Gesamtgröße: 7 EB");
@@ -482,12 +484,14 @@ TEST_F(HostileFiles, ReferencesThatCannotNameAFileAreSkipped) {
 TEST_F(HostileFiles, PageWithALongFullPathIsCounted) {
     const std::string folder = std::string(120, 'L') + "/" + std::string(120, 'M') + "/";
     m_dir.write(folder + "BILD.GIF", std::string(40000, 'b'));
-    const std::string page = m_dir.write(folder + "seite.htm", "<img src=\"bild.gif\">\r\n").string();
+    const std::string page =
+        m_dir.write(folder + "seite.htm", "<img src=\"bild.gif\">\r\n").string();
     ASSERT_GT(page.size(), 260u);
     m_fs->setCurrentDirectory(path(folder));
 
     EXPECT_EQ(analyse(page), std::nullopt);
-    EXPECT_EQ(listing(m_window), (std::vector<Row>{{"seite.htm", "22 Byte"}, {"BILD.GIF", FormatSize(40000)}}));
+    EXPECT_EQ(listing(m_window),
+              (std::vector<Row>{{"seite.htm", "22 Byte"}, {"BILD.GIF", FormatSize(40000)}}));
     EXPECT_EQ(m_total, 40022);
     EXPECT_TRUE(m_window.verdictVisible(Verdict::Hinweis));
 }

@@ -12,9 +12,14 @@ namespace {
 
 TEST(FileError, CarriesCodeAndGermanText) {
     const std::pair<int, const char*> cases[] = {
-        {2, "Datei nicht gefunden"},       {3, "Ungültiger Dateiname"},    {4, "Zu viele geöffnete Dateien"},
-        {5, "Dateizugriff verweigert"},    {32, "E/A-Fehler 32"},          {0, "E/A-Fehler 0"},
-        {1117, "E/A-Fehler 1117"},         {-1, "E/A-Fehler -1"},
+        {2, "Datei nicht gefunden"},
+        {3, "Ungültiger Dateiname"},
+        {4, "Zu viele geöffnete Dateien"},
+        {5, "Dateizugriff verweigert"},
+        {32, "E/A-Fehler 32"},
+        {0, "E/A-Fehler 0"},
+        {1117, "E/A-Fehler 1117"},
+        {-1, "E/A-Fehler -1"},
     };
     for (const auto& [code, text] : cases) {
         EXPECT_EQ(platform::errorText(code), text);
@@ -22,7 +27,8 @@ TEST(FileError, CarriesCodeAndGermanText) {
         EXPECT_EQ(error.code(), code);
         EXPECT_STREQ(error.what(), text);
     }
-    EXPECT_EQ(platform::cannotOpenText("Quendal.rtf"), "Datei Quendal.rtf kann nicht geöffnet werden");
+    EXPECT_EQ(platform::cannotOpenText("Quendal.rtf"),
+              "Datei Quendal.rtf kann nicht geöffnet werden");
 }
 
 TEST(FileError, ErrorBoxAppendsAFullStopUnlessTheLastByteIsDotOrBelow) {
@@ -32,9 +38,9 @@ TEST(FileError, ErrorBoxAppendsAFullStopUnlessTheLastByteIsDotOrBelow) {
         {"Zu viele geöffnete Dateien", "Zu viele geöffnete Dateien."},
         {"Schluss.", "Schluss."},
         {"", ""},
-        {"x ", "x "},   // blank sorts below "."
-        {"x-", "x-"},   // "-" too
-        {"x/", "x/."},  // "/" sorts above "."
+        {"x ", "x "},    // blank sorts below "."
+        {"x-", "x-"},    // "-" too
+        {"x/", "x/."},   // "/" sorts above "."
         {"Maß", "Maß."}, // a byte of UTF-8 sorts above "."
         {"Ende!", "Ende!"},
     };

@@ -29,7 +29,8 @@ void PrintTo(const ExpandCase& c, std::ostream* os) {
 class WindowsExpand : public testing::TestWithParam<ExpandCase> {};
 
 TEST_P(WindowsExpand, ResolvesLikeWindows) {
-    EXPECT_EQ(platform::winpath::expand(GetParam().reference, GetParam().currentDir), GetParam().expected);
+    EXPECT_EQ(platform::winpath::expand(GetParam().reference, GetParam().currentDir),
+              GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -59,8 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExpandCase{"..\\A.GIF", "C:\\Site\\Sub", "C:\\Site\\A.GIF"},
         ExpandCase{"..\\..\\..\\..\\A.GIF", "C:\\Site\\Sub", "C:\\A.GIF"},
         ExpandCase{".\\X\\.\\Y\\..\\A.GIF", "C:\\Site", "C:\\Site\\X\\A.GIF"},
-        ExpandCase{".", "C:\\Site\\Sub", "C:\\Site\\Sub"},
-        ExpandCase{"..", "C:\\Site", "C:\\"},
+        ExpandCase{".", "C:\\Site\\Sub", "C:\\Site\\Sub"}, ExpandCase{"..", "C:\\Site", "C:\\"},
         ExpandCase{"A\\\\/B.GIF", "C:\\Site", "C:\\Site\\A\\B.GIF"},
         // a folder name loses one trailing dot: "..." is then a name, no step up
         ExpandCase{"...\\A.GIF", "C:\\Site", "C:\\Site\\..\\A.GIF"},
@@ -77,13 +77,13 @@ INSTANTIATE_TEST_SUITE_P(
         ExpandCase{"A%20B.GIF?X=1#TOP", "C:\\Site", "C:\\Site\\A%20B.GIF?X=1#TOP"},
         // a byte 0 ends the reference; nothing left means no path
         ExpandCase{"A.GIF\0\\..\\B"s, "C:\\Site", "C:\\Site\\A.GIF"},
-        ExpandCase{"", "C:\\Site", ""},
-        ExpandCase{"\0A.GIF"s, "C:\\Site", ""}));
+        ExpandCase{"", "C:\\Site", ""}, ExpandCase{"\0A.GIF"s, "C:\\Site", ""}));
 
 class PosixExpand : public testing::TestWithParam<ExpandCase> {};
 
 TEST_P(PosixExpand, ResolvesInPosixSyntax) {
-    EXPECT_EQ(platform::posixpath::expand(GetParam().reference, GetParam().currentDir), GetParam().expected);
+    EXPECT_EQ(platform::posixpath::expand(GetParam().reference, GetParam().currentDir),
+              GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -100,20 +100,17 @@ INSTANTIATE_TEST_SUITE_P(
         // "." and ".."; ".." stays at "/"
         ExpandCase{"..\\A.GIF", "/home/Ann/Site", "/home/Ann/A.GIF"},
         ExpandCase{"..\\..\\..\\..\\..\\A.GIF", "/home/Ann/Site", "/A.GIF"},
-        ExpandCase{".\\X\\.\\Y\\..\\A.GIF", "/srv", "/srv/X/A.GIF"},
-        ExpandCase{"..", "/", "/"},
+        ExpandCase{".\\X\\.\\Y\\..\\A.GIF", "/srv", "/srv/X/A.GIF"}, ExpandCase{"..", "/", "/"},
         ExpandCase{".", "/home/Ann", "/home/Ann"},
         ExpandCase{"A\\\\//B.GIF", "/srv", "/srv/A/B.GIF"},
         // names are kept as written: no drives, trailing dots and blanks stay
         ExpandCase{"C:\\X.GIF", "/srv", "/srv/C:/X.GIF"},
-        ExpandCase{"A.GIF. ", "/srv", "/srv/A.GIF. "},
-        ExpandCase{"SUB\\", "/srv", "/srv/SUB/"},
+        ExpandCase{"A.GIF. ", "/srv", "/srv/A.GIF. "}, ExpandCase{"SUB\\", "/srv", "/srv/SUB/"},
         ExpandCase{"*.GIF", "/srv/Site", "/srv/Site/*.GIF"},
         ExpandCase{"HTTP:\\\\WWW.X.DE\\A.GIF", "/srv", "/srv/HTTP:/WWW.X.DE/A.GIF"},
         // a backslash inside the current folder's own name is no separator
         ExpandCase{"A.GIF", "/srv/odd\\name", "/srv/odd\\name/A.GIF"},
-        ExpandCase{"A.GIF\0/../B"s, "/srv", "/srv/A.GIF"},
-        ExpandCase{"", "/srv", ""}));
+        ExpandCase{"A.GIF\0/../B"s, "/srv", "/srv/A.GIF"}, ExpandCase{"", "/srv", ""}));
 
 TEST(PathLimit, AtMost259CharactersNameAFile) {
     const std::string folder = "C:\\" + std::string(200, 'd') + "\\";
@@ -144,7 +141,7 @@ TEST(FoldCase, FoldsAsciiAndLatin1LettersOnly) {
     EXPECT_EQ(platform::foldCase("LOGO.GIF"), "logo.gif");
     EXPECT_EQ(platform::foldCase("ÄÖÜ-ÀÞ"), "äöü-àþ");
     EXPECT_EQ(platform::foldCase("×ß@[`{"), "×ß@[`{"); // no lower case of ×, ß is lower already
-    EXPECT_EQ(platform::foldCase("\xC3"), "\xC3");   // a cut-off sequence stays
+    EXPECT_EQ(platform::foldCase("\xC3"), "\xC3");     // a cut-off sequence stays
 }
 
 struct MatchCase {
@@ -155,17 +152,33 @@ struct MatchCase {
 
 TEST(WildcardMatch, ActsAsADirectorySearch) {
     const MatchCase cases[] = {
-        {"*.GIF", "logo.gif", true},      {"*.GIF", "logo.gifx", false},  {"*.GIF", ".gif", true},
-        {"?.GIF", "a.gif", true},         {"?.GIF", "ab.gif", false},     {"?.GIF", "ä.gif", true},
-        {"?.GIF", ".gif", false},         {"*", "anything", true},        {"*", ".hidden", true},
-        {"*.*", "README", true},          {"LOGO.*", "logo", true},       {"LOGO.*", "logo.png", true},
-        {"A*B*C", "axxbyyc", true},       {"A*B*C", "axxbyy", false},     {"A*B*C", "abcabc", true},
-        {"LOGO.GIF", "Logo.Gif", true},   {"LOGO.GIF", "logo.gi", false}, {"ÄRGER.*", "ärger.txt", true},
-        {"*Ä?", "xäöx", false},           {"*Ä?", "xxäö", true},          {"", "", true},
-        {"", "a", false},                 {"**", "", true},
+        {"*.GIF", "logo.gif", true},
+        {"*.GIF", "logo.gifx", false},
+        {"*.GIF", ".gif", true},
+        {"?.GIF", "a.gif", true},
+        {"?.GIF", "ab.gif", false},
+        {"?.GIF", "ä.gif", true},
+        {"?.GIF", ".gif", false},
+        {"*", "anything", true},
+        {"*", ".hidden", true},
+        {"*.*", "README", true},
+        {"LOGO.*", "logo", true},
+        {"LOGO.*", "logo.png", true},
+        {"A*B*C", "axxbyyc", true},
+        {"A*B*C", "axxbyy", false},
+        {"A*B*C", "abcabc", true},
+        {"LOGO.GIF", "Logo.Gif", true},
+        {"LOGO.GIF", "logo.gi", false},
+        {"ÄRGER.*", "ärger.txt", true},
+        {"*Ä?", "xäöx", false},
+        {"*Ä?", "xxäö", true},
+        {"", "", true},
+        {"", "a", false},
+        {"**", "", true},
     };
     for (const MatchCase& c : cases)
-        EXPECT_EQ(platform::wildcardMatch(c.pattern, c.name), c.matches) << c.pattern << " ~ " << c.name;
+        EXPECT_EQ(platform::wildcardMatch(c.pattern, c.name), c.matches)
+            << c.pattern << " ~ " << c.name;
 }
 
 } // namespace

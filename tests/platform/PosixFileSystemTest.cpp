@@ -1,9 +1,9 @@
 // The POSIX file system on real temporary folders.
 #ifndef _WIN32
 
+#include "platform/PosixFileSystem.h"
 #include "platform/FileError.h"
 #include "platform/PathRules.h"
-#include "platform/PosixFileSystem.h"
 
 #include "FileErrorOf.h"
 #include "FileTimes.h"
@@ -43,7 +43,9 @@ protected:
     void SetUp() override { m_startDir = fs.currentDirectory(); }
     void TearDown() override { ASSERT_EQ(::chdir(m_startDir.c_str()), 0); }
 
-    std::string at(const std::string& relative) const { return dir.path().string() + "/" + relative; }
+    std::string at(const std::string& relative) const {
+        return dir.path().string() + "/" + relative;
+    }
 
     /// The code openForReading fails with, or 0 when it succeeds.
     int openFailure(const std::string& path) {
@@ -126,8 +128,13 @@ TEST_F(PosixFileSystemTest, WildcardsTakeTheFirstEntryInNameOrder) {
         std::optional<std::string> name;
     };
     const Case cases[] = {
-        {"*.GIF", "A.gif"}, {"?.TXT", "c.txt"}, {"B*", "b.gif"},   {"*.PNG", std::nullopt},
-        {"*", "."},         {"*.*", "."},       {"??.GIF", std::nullopt},
+        {"*.GIF", "A.gif"},
+        {"?.TXT", "c.txt"},
+        {"B*", "b.gif"},
+        {"*.PNG", std::nullopt},
+        {"*", "."},
+        {"*.*", "."},
+        {"??.GIF", std::nullopt},
         {"sub/*.gif", "0.gif"}, // a folder: the caller decides to skip it
     };
     for (const Case& c : cases) {
@@ -165,12 +172,12 @@ TEST_F(PosixFileSystemTest, MalformedOrUnreachablePathsAreNotFound) {
     const std::string cases[] = {
         at("missing.gif"),
         at("missing/a.gif"),
-        at("a.gif/x"),            // a file as a folder
-        at("folder/"),            // a trailing separator names no entry
-        at("loop"),               // a link to itself
+        at("a.gif/x"), // a file as a folder
+        at("folder/"), // a trailing separator names no entry
+        at("loop"),    // a link to itself
         at("loop/a.gif"),
         at("dangling"),
-        "a.gif",                  // not a full path
+        "a.gif", // not a full path
         "",
         at("a.gif\0x"s),
         at(std::string(300, 'n')), // longer than a name may be
@@ -268,7 +275,8 @@ TEST_F(PosixFileSystemTest, ChangingToAMissingFolderSaysWhichPartIsMissing) {
 // --- opening -----------------------------------------------------------------
 
 TEST_F(PosixFileSystemTest, ReadsEveryByteInChunks) {
-    std::string content = "<IMG SRC=\"a.gif\">\r\nzweite\nZeile\x1A" "danach\0ende"s;
+    std::string content = "<IMG SRC=\"a.gif\">\r\nzweite\nZeile\x1A"
+                          "danach\0ende"s;
     for (int i = 0; i < 5000; ++i)
         content += static_cast<char>(i % 251);
     const std::string file = dir.write("page.htm", content).string();
@@ -467,7 +475,8 @@ TEST_F(PosixFileSystemTest, ReaderClosesItsDescriptor) {
     {
         auto reader = fs.openForReading(file);
         EXPECT_EQ(openDescriptors(), before + 1);
-        platform::PosixFileReader moved = std::move(*dynamic_cast<platform::PosixFileReader*>(reader.get()));
+        platform::PosixFileReader moved =
+            std::move(*dynamic_cast<platform::PosixFileReader*>(reader.get()));
         EXPECT_EQ(openDescriptors(), before + 1);
     }
     EXPECT_EQ(openDescriptors(), before);

@@ -1,9 +1,9 @@
 // The Windows file system on real temporary folders (runs on Windows or Wine).
 #ifdef _WIN32
 
+#include "platform/WindowsFileSystem.h"
 #include "platform/FileError.h"
 #include "platform/PathRules.h"
-#include "platform/WindowsFileSystem.h"
 
 #include "FileErrorOf.h"
 #include "TempDir.h"
@@ -107,7 +107,8 @@ TEST_F(WindowsFileSystemTest, SystemExpansionAgreesWithThePathRules) {
         // does not. References from a page never begin with "/".
         if (runsUnderWine() && reference.front() == '/' && reference[1] != '/')
             continue;
-        EXPECT_EQ(fs.expandPath(reference), platform::winpath::expand(reference, current)) << reference;
+        EXPECT_EQ(fs.expandPath(reference), platform::winpath::expand(reference, current))
+            << reference;
     }
 
     // the current folder's letter case is kept, the reference's too
@@ -122,7 +123,8 @@ TEST_F(WindowsFileSystemTest, FindsNamesFoldersHiddenAndSystemFilesWithoutRegard
     dir.write("hidden.gif", "h");
     dir.write("system.gif", "s");
     dir.mkdir("bilder\\leer");
-    ASSERT_TRUE(::SetFileAttributesW(platform::toWide(at("hidden.gif")).c_str(), FILE_ATTRIBUTE_HIDDEN));
+    ASSERT_TRUE(
+        ::SetFileAttributesW(platform::toWide(at("hidden.gif")).c_str(), FILE_ATTRIBUTE_HIDDEN));
     ASSERT_TRUE(::SetFileAttributesW(platform::toWide(at("system.gif")).c_str(),
                                      FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_HIDDEN));
     struct Case {
@@ -191,11 +193,12 @@ TEST_F(WindowsFileSystemTest, FullPathsOfMoreThan259CharactersAreFoundAndOpened)
     const std::string at259 = folder + "\\" + std::string(259 - folder.size() - 1, 'f');
     const std::string at400 = folder + "\\" + std::string(150, 'g') + "\\" + std::string(50, 'h');
     ASSERT_EQ(at259.size(), 259u);
-    ASSERT_TRUE(::CreateDirectoryW(platform::toWide("\\\\?\\" + at400.substr(0, at400.rfind('\\'))).c_str(), nullptr));
+    ASSERT_TRUE(::CreateDirectoryW(
+        platform::toWide("\\\\?\\" + at400.substr(0, at400.rfind('\\'))).c_str(), nullptr));
     for (const std::string& path : {at259, at259 + "g", at400}) {
         // "\\?\" lets the test make a file that the plain API could not name
-        HANDLE file = ::CreateFileW(platform::toWide("\\\\?\\" + path).c_str(), GENERIC_WRITE, 0, nullptr,
-                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE file = ::CreateFileW(platform::toWide("\\\\?\\" + path).c_str(), GENERIC_WRITE, 0,
+                                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
         ::CloseHandle(file);
     }
@@ -208,7 +211,8 @@ TEST_F(WindowsFileSystemTest, FullPathsOfMoreThan259CharactersAreFoundAndOpened)
 }
 
 TEST_F(WindowsFileSystemTest, ReadsEveryByte) {
-    std::string content = "<IMG SRC=\"a.gif\">\r\nzweite\nZeile\x1A" "danach\0ende"s;
+    std::string content = "<IMG SRC=\"a.gif\">\r\nzweite\nZeile\x1A"
+                          "danach\0ende"s;
     for (int i = 0; i < 5000; ++i)
         content += static_cast<char>(i % 251);
     dir.write("page.htm", content);

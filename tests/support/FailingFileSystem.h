@@ -80,13 +80,17 @@ public:
             return std::nullopt;
         return m_inner->findFirst(fullPath);
     }
-    [[nodiscard]] std::string pagePath(std::string_view name) const override { return m_inner->pagePath(name); }
+    [[nodiscard]] std::string pagePath(std::string_view name) const override {
+        return m_inner->pagePath(name);
+    }
     [[nodiscard]] std::optional<FoundEntry> findPage(std::string_view fullPath) override {
         if (m_lookUpsFail)
             return std::nullopt;
         return m_inner->findPage(fullPath);
     }
-    [[nodiscard]] std::string pathKey(std::string_view path) const override { return m_inner->pathKey(path); }
+    [[nodiscard]] std::string pathKey(std::string_view path) const override {
+        return m_inner->pathKey(path);
+    }
     void forgetListings() override { m_inner->forgetListings(); }
 
     [[nodiscard]] std::unique_ptr<ByteReader> openForReading(std::string_view path) override {

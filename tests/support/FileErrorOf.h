@@ -8,8 +8,7 @@
 #include <utility>
 
 /// The FileError that call throws, or nothing when it returns normally.
-template <typename Call>
-[[nodiscard]] std::optional<platform::FileError> fileErrorOf(Call&& call) {
+template <typename Call> [[nodiscard]] std::optional<platform::FileError> fileErrorOf(Call&& call) {
     try {
         std::forward<Call>(call)();
     } catch (const platform::FileError& error) {
@@ -19,8 +18,7 @@ template <typename Call>
 }
 
 /// The system code of the FileError that call throws, or 0 when it succeeds.
-template <typename Call>
-[[nodiscard]] int fileErrorCode(Call&& call) {
+template <typename Call> [[nodiscard]] int fileErrorCode(Call&& call) {
     const auto error = fileErrorOf(std::forward<Call>(call));
     return error ? error->code() : 0;
 }

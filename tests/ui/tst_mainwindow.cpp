@@ -9,6 +9,7 @@
 #include "ModalAnswers.h"
 #include "TempDir.h"
 
+#include "FailingFileSystem.h"
 #include "analysis/PageScan.h"
 #include "analysis/TextWidth.h"
 #include "framework/Application.h"
@@ -81,7 +82,8 @@ ModalAnswers::Step noteKind(QStringList& kinds) {
 
 // One run of the program with its own home folder (the start folder lives there).
 struct Program {
-    explicit Program(bool withStartFolder = true) {
+    explicit Program(bool withStartFolder = true,
+                     std::unique_ptr<platform::FileSystem> fs = nullptr) {
 #ifdef Q_OS_WIN
         // The start folder is C:\homepage\varnholm; the Wine prefix the
         // suites run in starts without it.
@@ -94,7 +96,7 @@ struct Program {
             startFolder = home.mkdir("homepage/varnholm");
         qputenv("HOME", QByteArray::fromStdString(home.path().string()));
 #endif
-        windows = std::make_unique<QuendalWindows>();
+        windows = std::make_unique<QuendalWindows>(std::move(fs));
 #ifdef Q_OS_WIN
         // These tests drive OpenDialog as a Qt widget; tst_systemdialog
         // drives the system's dialog that the program shows by default.
@@ -481,11 +483,13 @@ void TestMainWindow::pageNameThatIsNotUtf8() {
 }
 
 void TestMainWindow::pageFailingExistenceTestLeavesOneUnfixedRow() {
-    Program program;
+    // A page that fails the existence test, yet can be read.
+    auto failing = std::make_unique<platform::FailingFileSystem>(platform::makeHostFileSystem());
+    platform::FailingFileSystem& files = *failing;
+    files.failLookUps();
+    Program program(true, std::move(failing));
     TempDir dir;
     const fs::path page = dir.write("alt.html", "<p>ohne Bilder</p>\r\n");
-    // A last-write time before 1980 fails the existence test, yet the page can be read.
-    fs::last_write_time(page, fs::file_time_type::clock::now() - std::chrono::hours(24 * 365 * 50));
 
     ModalAnswers answers({typeInDialog(qpath(page))});
     program.press(Qt::Key_F);
@@ -497,6 +501,7 @@ void TestMainWindow::pageFailingExistenceTestLeavesOneUnfixedRow() {
     QCOMPARE(program.caption("SizeLabel"), QStringLiteral("Gesamtgröße: 0 Byte"));
 
     // The header row stays an ordinary row for the rest of the run.
+    files.heal();
     Site site;
     ModalAnswers next({typeInDialog(qpath(site.pagePath))});
     program.press(Qt::Key_F);

@@ -5,8 +5,8 @@
 #include "analysis/PageWindow.h"
 
 #include <array>
-#include <optional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 

@@ -99,7 +99,8 @@ public:
     /// scan could list: nothing found, a folder, or too long to name a file
     /// (asWritten then holds its first ReferenceReader::kMaxReference bytes).
     /// Duplicates are not reported, nor references for which
-    /// namesNoLocalFile() holds.
+    /// namesNoLocalFile() holds. Set it before the analysis: line numbers are
+    /// counted only while a listener is set.
     void onReferenceMissing(std::function<void(const MissingReference&)> listener) {
         m_referenceMissing = std::move(listener);
     }
