@@ -74,6 +74,12 @@ void setScreenDensity(const ScreenDensity& density) {
     g_density = density;
 }
 
+double pointSizeFactor() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double fontDpi = screen ? screen->logicalDotsPerInchY() : 96.0;
+    return fontDpi > 0 ? 96.0 * g_density.scale / fontDpi : 1.0;
+}
+
 int scaled(int pixels) {
     return static_cast<int>(std::lround(pixels * g_density.scale));
 }

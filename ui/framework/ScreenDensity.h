@@ -38,6 +38,10 @@ void setScreenDensity(const ScreenDensity& density);
 /// A designed length at the density in use, rounded to the nearest pixel.
 [[nodiscard]] int scaled(int pixels);
 
+/// Sizes in points (a document's fonts) times this draw at the density in use:
+/// 1 where Qt's own font dpi already is the density's.
+[[nodiscard]] double pointSizeFactor();
+
 /// Scales the designed geometry of the controls in window, nested ones too
 /// (position and size; an auto-sizing label keeps its size), and of window
 /// itself (size only: window positions are not scaled).
