@@ -3,6 +3,7 @@
 // column widths set at run time stay), and the shortening of long paths
 // measured in the strike the window draws with.
 
+#include "Hilfe.h"
 #include "MainUnit.h"
 #include "ModalAnswers.h"
 #include "TempDir.h"
@@ -15,7 +16,11 @@
 #include "framework/ScreenDensity.h"
 #include "framework/StringGrid.h"
 
+#include <QDir>
 #include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
 
 #include <filesystem>
 #include <memory>
@@ -66,6 +71,7 @@ private slots:
     void densityFollowsTheDpi();
     void geometryAndFontScaleButNotPositionOrRunTimeSizes();
     void shorteningAt120DpiUsesTheSixteenPixelStrike();
+    void helpDocumentGrowsWithTheDensity();
 };
 
 void TestDensity::densityFollowsTheDpi_data() {
@@ -132,6 +138,28 @@ void TestDensity::shorteningAt120DpiUsesTheSixteenPixelStrike() {
     QCOMPARE(answers.unexpected(), 0);
     const auto* grid = window.control<framework::StringGrid>("StringGrid");
     QCOMPARE(grid->cell(0, 1), QString::fromStdString(at16));
+}
+
+void TestDensity::helpDocumentGrowsWithTheDensity() {
+    // Qt's font dpi is 96 here, so the document's 10 points must grow by 1.5.
+    framework::setScreenDensity(framework::densityForDpi(144));
+    TempDir folder;
+    folder.write("Quendal.rtf", "{\\rtf1\\ansi\\fs20 Hilfe\\par}");
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(QString::fromStdString(folder.path().string()));
+    double points = 0;
+    {
+        THelpForm form;
+        ModalAnswers answers({[&](QWidget* window) {
+            const auto* edit = window->findChild<QTextEdit*>(QStringLiteral("HelpRichEdit"));
+            points = edit->document()->find(QStringLiteral("Hilfe")).charFormat().fontPointSize();
+            window->close();
+        }});
+        form.exec();
+    }
+    QDir::setCurrent(before);
+    framework::setScreenDensity(framework::densityForDpi(96));
+    QCOMPARE(points, 15.0);
 }
 
 int main(int argc, char** argv) {
