@@ -1,6 +1,7 @@
 #include "About.h"
 
 #include "framework/Placement.h"
+#include "framework/ScreenDensity.h"
 #include "framework/WindowFont.h"
 
 #include <QApplication>
@@ -30,7 +31,8 @@ TAboutBox::TAboutBox(QWidget* parent)
                  Keep::ClientPosition) {
     ui.setupUi(this);
     setFont(framework::windowFont());
-    setFixedSize(298, 213);
+    framework::scaleDesignedGeometry(*this);
+    setFixedSize(framework::scaled(298), framework::scaled(213));
 
     ui.ProgramIcon->setPixmap(programIcon());
     // Labels without word wrap follow their caption; Version keeps its width

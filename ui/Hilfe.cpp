@@ -2,6 +2,7 @@
 
 #include "framework/Application.h"
 #include "framework/IconAndTextMenuBar.h"
+#include "framework/ScreenDensity.h"
 #include "framework/WindowFont.h"
 #include "richtext/RtfReader.h"
 #include "richtext/TextDecoding.h"
@@ -10,6 +11,7 @@
 #include <platform/FileSystem.h>
 
 #include <QShowEvent>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -18,6 +20,7 @@
 #include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -39,6 +42,34 @@ std::string readBounded(platform::ByteReader& reader, std::size_t limit) {
     return bytes;
 }
 
+// The document's sizes are in points, which Qt turns into pixels at its own
+// font dpi; the window's density may be another.
+void scalePointSizes(QTextDocument& document, double factor) {
+    if (factor == 1.0)
+        return;
+    struct Run {
+        int position;
+        int length;
+        double points;
+    };
+    // Collected first: changing a format may join fragments under the loop.
+    std::vector<Run> runs;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (const QTextFragment fragment = it.fragment();
+                fragment.isValid() && fragment.charFormat().fontPointSize() > 0)
+                runs.push_back({fragment.position(), fragment.length(),
+                                fragment.charFormat().fontPointSize()});
+    QTextCursor cursor(&document);
+    for (const Run& run : runs) {
+        QTextCharFormat format;
+        format.setFontPointSize(run.points * factor);
+        cursor.setPosition(run.position);
+        cursor.setPosition(run.position + run.length, QTextCursor::KeepAnchor);
+        cursor.mergeCharFormat(format);
+    }
+}
+
 } // namespace
 
 THelpForm::THelpForm(std::unique_ptr<platform::FileSystem> fs, QWidget* parent)
@@ -49,6 +80,7 @@ THelpForm::THelpForm(std::unique_ptr<platform::FileSystem> fs, QWidget* parent)
       m_fileSystem(fs ? std::move(fs) : platform::makeHostFileSystem()) {
     ui.setupUi(this);
     setFont(framework::windowFont());
+    framework::scaleDesignedGeometry(*this);
     setWindowIcon(QIcon(QStringLiteral(":/icons/help-window.png")));
     setSizeGripEnabled(false); // the status bar carries the grip
 
@@ -101,6 +133,7 @@ void THelpForm::FormShow() {
     document->setDefaultFont(font());
     document->setUndoRedoEnabled(false);
     if (!richtext::errorReadingRtf(bytes, *document)) {
+        scalePointSizes(*document, framework::pointSizeFactor());
         QTextDocument* previous = edit.document();
         // The edit deletes only the document it made itself.
         const bool previousIsOurs = previous->parent() == &edit;

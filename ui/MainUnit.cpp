@@ -5,6 +5,7 @@
 #include "framework/Application.h"
 #include "framework/DialogPath.h"
 #include "framework/Placement.h"
+#include "framework/ScreenDensity.h"
 #include "framework/Text.h"
 #ifdef Q_OS_WIN
 #include "platform/SystemOpenDialog.h"
@@ -58,6 +59,9 @@ TMainForm::TMainForm(std::unique_ptr<platform::FileSystem> fs, QWidget* parent)
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       m_fs(orHostFileSystem(std::move(fs))), m_scan(*this, *m_fs, TotalSize, NextRow) {
     ui.setupUi(this);
+    framework::scaleDesignedGeometry(*this);
+    ui.StringGrid->setDefaultColumnWidth(framework::scaled(ui.StringGrid->defaultColumnWidth()));
+    ui.StringGrid->setDefaultRowHeight(framework::scaled(ui.StringGrid->defaultRowHeight()));
     setFixedSize(size());
     move(207, 118);
     ui.StringGrid->setFocus();

@@ -15,26 +15,61 @@ struct GlyphWidth {
     int width;
 };
 
-#include "MsSansSerifWidths.inc"
+#include "MsSansSerifWidths13.inc"
+#include "MsSansSerifWidths16.inc"
+#include "MsSansSerifWidths20.inc"
 
-constexpr int lookUpGlyphWidth(char32_t cp) {
-    const auto* end = std::end(kGlyphWidths);
+template <std::size_t N>
+constexpr int lookUpGlyphWidth(const GlyphWidth (&table)[N], int missing, char32_t cp) {
+    const auto* end = std::end(table);
     const auto* it =
-        std::lower_bound(std::begin(kGlyphWidths), end, cp,
+        std::lower_bound(std::begin(table), end, cp,
                          [](const GlyphWidth& g, char32_t c) { return g.codePoint < c; });
-    return it != end && it->codePoint == cp ? it->width : kMissingGlyphWidth;
+    return it != end && it->codePoint == cp ? it->width : missing;
 }
 
-// Code points below 0x100 cover nearly every path; they skip the search.
-constexpr auto kLatinWidths = [] {
+// One strike's widths. Code points below 0x100 cover nearly every path; they
+// skip the search.
+struct Strike {
+    std::array<int, 0x100> latin;
+    int (*lookUp)(char32_t);
+
+    [[nodiscard]] int glyphWidth(char32_t cp) const { return cp < 0x100 ? latin[cp] : lookUp(cp); }
+};
+
+template <std::size_t N>
+constexpr std::array<int, 0x100> latinWidths(const GlyphWidth (&table)[N], int missing) {
     std::array<int, 0x100> widths{};
     for (char32_t cp = 0; cp < 0x100; ++cp)
-        widths[cp] = lookUpGlyphWidth(cp);
+        widths[cp] = lookUpGlyphWidth(table, missing, cp);
     return widths;
-}();
+}
 
-int glyphWidth(char32_t cp) {
-    return cp < 0x100 ? kLatinWidths[cp] : lookUpGlyphWidth(cp);
+constexpr Strike kStrike13{latinWidths(kGlyphWidths13, kMissingGlyphWidth13), [](char32_t cp) {
+                               return lookUpGlyphWidth(kGlyphWidths13, kMissingGlyphWidth13, cp);
+                           }};
+constexpr Strike kStrike16{latinWidths(kGlyphWidths16, kMissingGlyphWidth16), [](char32_t cp) {
+                               return lookUpGlyphWidth(kGlyphWidths16, kMissingGlyphWidth16, cp);
+                           }};
+constexpr Strike kStrike20{latinWidths(kGlyphWidths20, kMissingGlyphWidth20), [](char32_t cp) {
+                               return lookUpGlyphWidth(kGlyphWidths20, kMissingGlyphWidth20, cp);
+                           }};
+
+const Strike& strikeFor(int linePixels) {
+    return linePixels == 20 ? kStrike20 : linePixels == 16 ? kStrike16 : kStrike13;
+}
+
+int pieceWidth(const Strike& strike, std::string_view text) {
+    int width = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        if (const auto b = static_cast<unsigned char>(text[i]); b < 0x80) {
+            width += strike.latin[b];
+            ++i;
+        } else {
+            width += strike.glyphWidth(nextCharacter(text, i));
+        }
+    }
+    return width;
 }
 
 } // namespace
@@ -82,20 +117,17 @@ int captionWidth(std::string_view caption, const std::function<int(std::string_v
 }
 
 int msSansSerifPieceWidth(std::string_view text) {
-    int width = 0;
-    for (std::size_t i = 0; i < text.size();) {
-        if (const auto b = static_cast<unsigned char>(text[i]); b < 0x80) {
-            width += kLatinWidths[b];
-            ++i;
-        } else {
-            width += glyphWidth(nextCharacter(text, i));
-        }
-    }
-    return width;
+    return pieceWidth(kStrike13, text);
 }
 
 int msSansSerifWidth(std::string_view caption) {
     return captionWidth(caption, msSansSerifPieceWidth);
+}
+
+int msSansSerifWidthAt(std::string_view caption, int linePixels) {
+    const Strike& strike = strikeFor(linePixels);
+    return captionWidth(caption,
+                        [&strike](std::string_view piece) { return pieceWidth(strike, piece); });
 }
 
 } // namespace analysis

@@ -3,6 +3,7 @@
 #include "framework/Accessibility.h"
 #include "framework/ClassicStyle.h"
 #include "framework/HintTiming.h"
+#include "framework/ScreenDensity.h"
 #include "framework/WindowFont.h"
 
 #include "platform/FileError.h"
@@ -140,7 +141,15 @@ void handleCurrentException() noexcept {
     }
 }
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+namespace {
+int& beforeQt(int& argc) {
+    takeOverScaling();
+    return argc;
+}
+} // namespace
+
+Application::Application(int& argc, char** argv) : QApplication(beforeQt(argc), argv) {
+    detectScreenDensity();
     setUpApplication(*this);
 }
 

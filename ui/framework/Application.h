@@ -52,7 +52,8 @@ template <class Handler> void guarded(Handler&& handler) noexcept {
 class Application : public QApplication {
 public:
     /// Takes Qt's own options (-platform, ...) out of argv; the program reads
-    /// nothing else from its command line.
+    /// nothing else from its command line. Takes the screen density from the
+    /// primary screen (see ScreenDensity.h) with Qt's own scaling turned off.
     Application(int& argc, char** argv);
 
     bool notify(QObject* receiver, QEvent* event) override;

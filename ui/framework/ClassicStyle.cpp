@@ -1,5 +1,7 @@
 #include "framework/ClassicStyle.h"
 
+#include "framework/ScreenDensity.h"
+
 #include <QPainter>
 #include <QProxyStyle>
 #include <QStyleOptionButton>
@@ -64,6 +66,9 @@ public:
         // The bevel covers the whole button, default or not.
         if (metric == PM_ButtonDefaultIndicator)
             return 0;
+        // Scroll bars widen with the line of text, as the system's do.
+        if (metric == PM_ScrollBarExtent)
+            return scaled(QProxyStyle::pixelMetric(metric, option, widget));
         return QProxyStyle::pixelMetric(metric, option, widget);
     }
 };

@@ -34,9 +34,11 @@ public:
     /// Clamped to 0 ... rowCount() - 1.
     void setFixedRows(int rows);
 
+    [[nodiscard]] int defaultColumnWidth() const { return m_defaultColumnWidth; }
     /// Also sets every column to this width.
     void setDefaultColumnWidth(int pixels);
 
+    [[nodiscard]] int defaultRowHeight() const { return m_rowHeight; }
     /// The height of every row, without the grid line below it.
     void setDefaultRowHeight(int pixels);
 

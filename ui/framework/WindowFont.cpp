@@ -1,9 +1,13 @@
 #include "framework/WindowFont.h"
 
+#include "framework/ScreenDensity.h"
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QtEndian>
 
 #include <cstdio>
 
@@ -12,7 +16,7 @@ namespace {
 
 constexpr char kFontFileName[] = "ms_sans_serif.ttf";
 constexpr char kFamily[] = "MS Sans Serif";
-constexpr int kLinePixels = 13;
+constexpr int kStrikes[] = {13, 16, 20};
 
 struct LoadedFont {
     QString family;
@@ -32,10 +36,21 @@ LoadedFont load() {
         const QString file = QDir::cleanPath(folder + QLatin1String(kFontFileName));
         if (!QFileInfo::exists(file))
             continue;
-        const int id = QFontDatabase::addApplicationFont(file);
-        const QStringList families = QFontDatabase::applicationFontFamilies(id);
-        if (id >= 0 && !families.isEmpty())
-            return {families.first()};
+        QFile in(file);
+        if (!in.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray data = in.readAll();
+        // Qt registers a bitmap font at its first strike only and then draws
+        // every size with that one; so the font is added once per strike.
+        QString family;
+        for (const int strike : kStrikes) {
+            const int id = QFontDatabase::addApplicationFontFromData(withStrikeFirst(data, strike));
+            if (const QStringList families = QFontDatabase::applicationFontFamilies(id);
+                id >= 0 && !families.isEmpty())
+                family = families.first();
+        }
+        if (!family.isEmpty())
+            return {family};
     }
     std::fprintf(stderr, "quendal: %s not found; the windows use a substitute font.\n",
                  kFontFileName);
@@ -49,9 +64,41 @@ const LoadedFont& loaded() {
 
 } // namespace
 
+QByteArray withStrikeFirst(QByteArray font, int linePixels) {
+    const auto size = static_cast<qsizetype>(font.size());
+    const auto u16 = [&](qsizetype at) {
+        return at + 2 <= size ? qFromBigEndian<quint16>(font.constData() + at) : 0u;
+    };
+    const auto u32 = [&](qsizetype at) {
+        return at + 4 <= size ? qFromBigEndian<quint32>(font.constData() + at) : 0u;
+    };
+    constexpr qsizetype kRecord = 48; // one strike's entry
+    constexpr qsizetype kPpemY = 45;  // its line height in pixels
+    const qsizetype tables = u16(4);
+    for (qsizetype t = 0; t < tables; ++t) {
+        const qsizetype entry = 12 + 16 * t;
+        if (font.mid(entry, 4) != "EBLC")
+            continue;
+        const qsizetype first = qsizetype(u32(entry + 8)) + 8;
+        const qsizetype strikes = u32(first - 4);
+        for (qsizetype s = 1; s < strikes; ++s) {
+            const qsizetype record = first + kRecord * s;
+            if (record + kRecord > size)
+                break;
+            if (static_cast<unsigned char>(font[record + kPpemY]) != linePixels)
+                continue;
+            const QByteArray front = font.mid(first, kRecord);
+            font.replace(first, kRecord, font.mid(record, kRecord));
+            font.replace(record, kRecord, front);
+            break;
+        }
+    }
+    return font;
+}
+
 QFont windowFont() {
     QFont font(loaded().family);
-    font.setPixelSize(kLinePixels);
+    font.setPixelSize(screenDensity().linePixels);
     font.setWeight(QFont::Normal);
     // No shaping: the font would otherwise join letter pairs such as "TM" into one glyph.
     font.setStyleStrategy(

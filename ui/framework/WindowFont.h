@@ -1,8 +1,9 @@
 #pragma once
 // The font every window uses: "MS Sans Serif", 11 px high on a 13 px line
-// (8 pt at 96 dpi), regular, from a bitmap TrueType file: shipped beside the
-// program, or built into it on Windows.
+// (8 pt at 96 dpi; the 16 and 20 px strikes on denser screens), regular, from a bitmap TrueType
+// file: shipped beside the program, or built into it on Windows.
 
+#include <QByteArray>
 #include <QFont>
 #include <QString>
 
@@ -18,5 +19,10 @@ namespace framework {
 /// widths are exactly analysis::msSansSerifPieceWidth's.
 /// Needs a QGuiApplication.
 [[nodiscard]] QFont windowFont();
+
+/// The bitmap font file font with its strike of linePixels per line moved to
+/// the front of its strike list (EBLC table), where Qt looks for the one size
+/// it registers. Unchanged if the font has no such strike.
+[[nodiscard]] QByteArray withStrikeFirst(QByteArray font, int linePixels);
 
 } // namespace framework

@@ -41,4 +41,8 @@ void forEachCaptionPart(std::string_view caption,
 /// captionWidth with the headless table: what TempLabel reports, without a window.
 [[nodiscard]] int msSansSerifWidth(std::string_view caption);
 
+/// msSansSerifWidth in the font's strike of linePixels per line: 13 (96 dpi),
+/// 16 (120 dpi) or 20 (144 dpi); any other height measures as 13.
+[[nodiscard]] int msSansSerifWidthAt(std::string_view caption, int linePixels);
+
 } // namespace analysis

@@ -1,0 +1,171 @@
+// The windows on a denser screen: the density chosen for a dpi, the main
+// window's designed geometry and font at 120 dpi (while its position and the
+// column widths set at run time stay), and the shortening of long paths
+// measured in the strike the window draws with.
+
+#include "Hilfe.h"
+#include "MainUnit.h"
+#include "ModalAnswers.h"
+#include "TempDir.h"
+
+#include "analysis/PageScan.h"
+#include "analysis/TextWidth.h"
+#include "framework/Application.h"
+#include "framework/Bevel.h"
+#include "framework/FlatSpeedButton.h"
+#include "framework/ScreenDensity.h"
+#include "framework/StringGrid.h"
+
+#include <QDir>
+#include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A main window made at 120 dpi; the density goes back to 96 afterwards.
+struct WindowAt120Dpi {
+    WindowAt120Dpi() {
+        framework::setScreenDensity(framework::densityForDpi(120));
+        framework::setUpApplication(*qApp);
+        startFolder = home.mkdir("homepage/varnholm");
+        qputenv("HOME", QByteArray::fromStdString(home.path().string()));
+        windows = std::make_unique<QuendalWindows>();
+        windows->MainForm.show();
+        windows->MainForm.activateWindow();
+        if (!QTest::qWaitForWindowActive(&windows->MainForm))
+            qWarning("main window did not become active");
+    }
+    ~WindowAt120Dpi() {
+        windows.reset();
+        framework::setScreenDensity(framework::densityForDpi(96));
+        framework::setUpApplication(*qApp);
+    }
+    WindowAt120Dpi(const WindowAt120Dpi&) = delete;
+    WindowAt120Dpi& operator=(const WindowAt120Dpi&) = delete;
+
+    [[nodiscard]] TMainForm& form() const { return windows->MainForm; }
+    template <class T> [[nodiscard]] T* control(const char* name) const {
+        return form().findChild<T*>(QString::fromLatin1(name));
+    }
+
+    TempDir home;
+    fs::path startFolder;
+    std::unique_ptr<QuendalWindows> windows;
+};
+
+} // namespace
+
+class TestDensity : public QObject {
+    Q_OBJECT
+
+private slots:
+    void densityFollowsTheDpi_data();
+    void densityFollowsTheDpi();
+    void geometryAndFontScaleButNotPositionOrRunTimeSizes();
+    void shorteningAt120DpiUsesTheSixteenPixelStrike();
+    void helpDocumentGrowsWithTheDensity();
+};
+
+void TestDensity::densityFollowsTheDpi_data() {
+    QTest::addColumn<double>("dpi");
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<int>("linePixels");
+    QTest::newRow("72") << 72.0 << 1.0 << 13;
+    QTest::newRow("96") << 96.0 << 1.0 << 13;
+    QTest::newRow("120") << 120.0 << 1.25 << 16;
+    QTest::newRow("144") << 144.0 << 1.5 << 20;
+    QTest::newRow("192") << 192.0 << 2.0 << 20;
+    QTest::newRow("288") << 288.0 << 3.0 << 20;
+}
+
+void TestDensity::densityFollowsTheDpi() {
+    QFETCH(double, dpi);
+    QFETCH(double, scale);
+    QFETCH(int, linePixels);
+    const framework::ScreenDensity density = framework::densityForDpi(dpi);
+    QCOMPARE(density.scale, scale);
+    QCOMPARE(density.linePixels, linePixels);
+}
+
+void TestDensity::geometryAndFontScaleButNotPositionOrRunTimeSizes() {
+    const WindowAt120Dpi window;
+    TMainForm& form = window.form();
+    QCOMPARE(form.size(), QSize(403, 321)); // 322 x 257
+    QCOMPARE(form.pos(), QPoint(207, 118));
+    QCOMPARE(form.fontMetrics().height(), 16);
+    QCOMPARE(window.control<framework::Bevel>("Bevel1")->geometry(), QRect(18, 188, 131, 121));
+    QCOMPARE(window.control<framework::FlatSpeedButton>("OpenButton")->geometry(),
+             QRect(170, 240, 91, 28));
+    QCOMPARE(window.control<QWidget>("Label28")->geometry().topLeft(), QPoint(25, 210));
+    QCOMPARE(window.control<QWidget>("Label28")->height(), 16);
+    auto* grid = window.control<framework::StringGrid>("StringGrid");
+    QCOMPARE(grid->geometry(), QRect(10, 30, 381, 141));
+    QCOMPARE(grid->defaultRowHeight(), 20);
+    QCOMPARE(grid->columnWidth(0), 229);
+    QCOMPARE(grid->columnWidth(1), 70);
+}
+
+void TestDensity::shorteningAt120DpiUsesTheSixteenPixelStrike() {
+    const WindowAt120Dpi window;
+    TMainForm& form = window.form();
+    const auto width16 = [](std::string_view text) {
+        return analysis::msSansSerifWidthAt(text, 16);
+    };
+    for (const char* text : {"Dateiname", "Gesamtgröße: 61 KB", "/…/BILDER/LOGO.GIF", "Ä&&Ö\tß"})
+        QCOMPARE(form.textWidth(text), width16(text));
+
+    TempDir site;
+    const fs::path page = site.write("ordner1/ein-langer-ordnername/seite.html", "");
+    const std::string full = page.string();
+    const char separator = static_cast<char>(fs::path::preferred_separator);
+    const std::string at16 = analysis::shortenPath(full, 229 - 18, separator, width16);
+    const std::string at13 =
+        analysis::shortenPath(full, 229 - 18, separator, analysis::msSansSerifWidth);
+    // A folder more or less survives depending on the strike.
+    QVERIFY2(at16 != at13, (at16 + " equals " + at13).c_str());
+
+    ModalAnswers answers({typeInDialog(QString::fromStdString(full))});
+    QTest::keyClick(&form, Qt::Key_F);
+    QCOMPARE(answers.used(), std::size_t{1});
+    QCOMPARE(answers.unexpected(), 0);
+    const auto* grid = window.control<framework::StringGrid>("StringGrid");
+    QCOMPARE(grid->cell(0, 1), QString::fromStdString(at16));
+}
+
+void TestDensity::helpDocumentGrowsWithTheDensity() {
+    // Qt's font dpi is 96 here, so the document's 10 points must grow by 1.5.
+    framework::setScreenDensity(framework::densityForDpi(144));
+    TempDir folder;
+    folder.write("Quendal.rtf", "{\\rtf1\\ansi\\fs20 Hilfe\\par}");
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(QString::fromStdString(folder.path().string()));
+    double points = 0;
+    {
+        THelpForm form;
+        ModalAnswers answers({[&](QWidget* window) {
+            const auto* edit = window->findChild<QTextEdit*>(QStringLiteral("HelpRichEdit"));
+            points = edit->document()->find(QStringLiteral("Hilfe")).charFormat().fontPointSize();
+            window->close();
+        }});
+        form.exec();
+    }
+    QDir::setCurrent(before);
+    framework::setScreenDensity(framework::densityForDpi(96));
+    QCOMPARE(points, 15.0);
+}
+
+int main(int argc, char** argv) {
+    framework::Application app(argc, argv);
+    TestDensity test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_density.moc"
