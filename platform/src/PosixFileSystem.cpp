@@ -327,6 +327,7 @@ std::string PosixFileSystem::currentDirectory() const {
 }
 
 void PosixFileSystem::setCurrentDirectory(std::string_view dir) {
+    m_expansionBase.reset();
     if (holdsNul(dir))
         throw FileError(3);
     const std::string path(dir);
@@ -370,7 +371,9 @@ std::string PosixFileSystem::expandPath(std::string_view reference) const {
     // An absolute reference needs no current directory, even a deleted one.
     if (!reference.empty() && (reference.front() == '/' || reference.front() == '\\'))
         return posixpath::expand(reference, "/");
-    return posixpath::expand(reference, currentDirectory());
+    if (!m_expansionBase)
+        m_expansionBase = currentDirectory();
+    return posixpath::expand(reference, *m_expansionBase);
 }
 
 std::optional<FoundEntry> PosixFileSystem::findFirst(std::string_view fullPath) {
@@ -396,6 +399,7 @@ std::optional<FoundEntry> PosixFileSystem::findFirst(std::string_view fullPath) 
 }
 
 void PosixFileSystem::forgetListings() {
+    m_expansionBase.reset();
     m_listings->startAnalysis();
 }
 

@@ -16,6 +16,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include <sys/types.h>
 
@@ -74,7 +76,8 @@ public:
     /// logical current directory; with ".." the system's own path is used.
     void setCurrentDirectory(std::string_view dir) override;
 
-    /// posixpath::expand against currentDirectory().
+    /// posixpath::expand against currentDirectory() as the first expansion
+    /// since forgetListings() or setCurrentDirectory() found it.
     [[nodiscard]] std::string expandPath(std::string_view reference) const override;
 
     /// See FileSystem::findFirst. Entries are ordered by their case-folded
@@ -105,6 +108,10 @@ private:
 
     // The folder last made current by name, and its identity then; empty:
     // take getcwd().
+    // The current directory as the first expansion since forgetListings() or
+    // setCurrentDirectory() found it: only this program changes it, and only
+    // between analyses, so one check serves every reference of a page.
+    mutable std::optional<std::string> m_expansionBase;
     std::string m_logicalDirectory;
     dev_t m_logicalDevice = 0;
     ino_t m_logicalInode = 0;
