@@ -11,19 +11,6 @@
 namespace check {
 namespace {
 
-void appendUtf8(std::string& out, char32_t code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
 std::string seconds(double value) {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%.3f", value);
@@ -138,7 +125,7 @@ void appendXml(std::string& out, std::string_view text, bool inAttribute) {
         if (byte >= 0x80) {
             const std::size_t length = analysis::utf8SequenceLength(visible, i);
             if (length == 0) {
-                appendUtf8(out, analysis::cp1252ToUnicode(byte));
+                out += analysis::asUtf8(visible.substr(i, 1));
                 ++i;
                 continue;
             }
