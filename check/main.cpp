@@ -113,7 +113,7 @@ void setBudget(Options& options, std::string_view value) {
 }
 
 /// One command-line option. Adding an output form adds one row here.
-struct OptionSpec {
+struct OptionRow {
     std::string_view name;
     std::string_view shortName; ///< empty when there is none
     std::string_view valueName; ///< empty for a switch
@@ -124,7 +124,7 @@ struct OptionSpec {
 void showHelp(Options&, std::string_view);
 void showVersion(Options&, std::string_view);
 
-constexpr OptionSpec kOptions[] = {
+constexpr OptionRow kOptions[] = {
     {"--json", "", "",
      [](Options& o, std::string_view) { o.standardOutput = check::makeJsonReport; },
      "ein JSON-Dokument mit denselben Angaben als Zahlen\n"
@@ -214,7 +214,7 @@ constexpr std::string_view kHelpOutro =
 
 std::string helpText() {
     std::string text(kHelpIntro);
-    for (const OptionSpec& option : kOptions) {
+    for (const OptionRow& option : kOptions) {
         std::string head = "  ";
         if (!option.shortName.empty())
             head.append(option.shortName).append(", ");
@@ -262,25 +262,25 @@ Options parseArguments(int argc, char** argv) {
         }
         const std::size_t equals = argument.starts_with("--") ? argument.find('=') : argument.npos;
         const std::string_view name = argument.substr(0, equals);
-        const OptionSpec* spec = nullptr;
-        for (const OptionSpec& option : kOptions)
+        const OptionRow* known = nullptr;
+        for (const OptionRow& option : kOptions)
             if (name == option.name || (!option.shortName.empty() && name == option.shortName))
-                spec = &option;
-        if (!spec)
+                known = &option;
+        if (!known)
             usageError("Unbekannte Option „" + visible(argument) + "“.");
         std::string_view value;
-        if (spec->valueName.empty()) {
+        if (known->valueName.empty()) {
             if (equals != argument.npos)
-                usageError("Die Option „" + std::string(spec->name) + "“ nimmt keinen Wert.");
+                usageError("Die Option „" + std::string(known->name) + "“ nimmt keinen Wert.");
         } else if (equals != argument.npos) {
             value = argument.substr(equals + 1);
         } else if (i + 1 < argc) {
             value = argv[++i];
         } else {
-            usageError("Die Option „" + std::string(spec->name) + "“ braucht einen Wert (" +
-                       std::string(spec->valueName) + ").");
+            usageError("Die Option „" + std::string(known->name) + "“ braucht einen Wert (" +
+                       std::string(known->valueName) + ").");
         }
-        spec->apply(options, value);
+        known->apply(options, value);
     }
     if (options.pages.empty())
         usageError("Keine Seite angegeben.");
