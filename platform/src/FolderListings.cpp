@@ -67,14 +67,6 @@ std::optional<FolderStamp> freshStamp(const std::string& folder) {
     return infoOf(st).stamp;
 }
 
-std::string joinPath(std::string_view folder, std::string_view name) {
-    std::string path(folder);
-    if (path.empty() || path.back() != '/')
-        path += '/';
-    path += name;
-    return path;
-}
-
 bool isDotEntry(std::string_view name) {
     return name == "." || name == "..";
 }
@@ -131,6 +123,18 @@ std::optional<NamedEntry> streamFind(const std::string& folder, Matches matches,
 }
 
 } // namespace
+
+std::string joinPath(std::string_view folder, std::string_view name) {
+    std::string path(folder);
+    if (path.empty() || path.back() != '/')
+        path += '/';
+    path += name;
+    return path;
+}
+
+std::optional<EntryInfo> statPath(const std::string& path) {
+    return statAt(AT_FDCWD, path.c_str());
+}
 
 struct FolderListings::Listing {
     struct Entry {

@@ -117,34 +117,15 @@ std::size_t PosixFileReader::read(std::span<char> buffer) {
 }
 
 // ---------------------------------------------------------------------------
-// Folder listings
+// Look-ups
 
 namespace {
-
-std::optional<EntryInfo> statPath(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return std::nullopt;
-    EntryInfo info;
-    info.isDirectory = S_ISDIR(st.st_mode);
-    info.size = static_cast<std::int64_t>(st.st_size);
-    info.lastWrite = st.st_mtime;
-    return info;
-}
 
 int localYear(std::time_t time) {
     std::tm local{};
     if (::localtime_r(&time, &local) == nullptr)
         return 0;
     return local.tm_year + 1900;
-}
-
-std::string joinPath(std::string_view folder, std::string_view name) {
-    std::string path(folder);
-    if (path.empty() || path.back() != '/')
-        path += '/';
-    path += name;
-    return path;
 }
 
 } // namespace

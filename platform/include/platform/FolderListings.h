@@ -52,6 +52,12 @@ struct NamedEntry {
     EntryInfo info;
 };
 
+/// folder and name joined by one '/'.
+[[nodiscard]] std::string joinPath(std::string_view folder, std::string_view name);
+
+/// What stat() (following links) shows of path; nothing when it fails.
+[[nodiscard]] std::optional<EntryInfo> statPath(const std::string& path);
+
 class FolderListings {
 public:
     /// Enough for some 300,000 names; most sites need a few hundred KiB.
