@@ -56,6 +56,7 @@ void TAboutBox::setVisible(bool visible) {
 void TAboutBox::placeForShowing() {
     if (reopenWhereClosed())
         return;
+    winId(); // the native window, whose frame the system may know already
     const QSize outer = framework::expectedOuterSize(*this);
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->geometry() : QRect(0, 0, outer.width(), outer.height());

@@ -2,6 +2,7 @@
 // version line, the OK button's keys, Esc, modality and placement.
 
 #include "About.h"
+#include "ProgramMain.h"
 
 #include "framework/Application.h"
 
@@ -51,7 +52,6 @@ class TestAbout : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { framework::setUpApplication(*qApp); }
     void layoutAndTexts();
     void keysAndResult_data();
     void keysAndResult();
@@ -197,5 +197,5 @@ void TestAbout::placedCentredFirstThenWhereItWasClosed() {
     QCOMPARE(second, QPoint(40, 30));
 }
 
-QTEST_MAIN(TestAbout)
+QUENDAL_TEST_MAIN(TestAbout)
 #include "tst_about.moc"

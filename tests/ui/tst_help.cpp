@@ -5,6 +5,7 @@
 #include "FailingFileSystem.h"
 #include "Hilfe.h"
 #include "ModalAnswers.h"
+#include "ProgramMain.h"
 #include "WriteFile.h"
 
 #include "framework/Application.h"
@@ -70,7 +71,6 @@ class TestHelp : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { framework::setUpApplication(*qApp); }
     void init();
     void cleanup();
 
@@ -391,5 +391,5 @@ void TestHelp::keepsPositionAndSize() {
     QCOMPARE(size, QSize(400, 300));
 }
 
-QTEST_MAIN(TestHelp)
+QUENDAL_TEST_MAIN(TestHelp)
 #include "tst_help.moc"

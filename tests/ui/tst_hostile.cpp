@@ -6,6 +6,7 @@
 #include "Hilfe.h"
 #include "MainUnit.h"
 #include "ModalAnswers.h"
+#include "ProgramMain.h"
 #include "WriteFile.h"
 
 #include "framework/Application.h"
@@ -83,7 +84,6 @@ class TestHostile : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
 
@@ -97,10 +97,6 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_previousDir;
 };
-
-void TestHostile::initTestCase() {
-    framework::setUpApplication(*qApp);
-}
 
 void TestHostile::init() {
     m_dir = std::make_unique<QTemporaryDir>();
@@ -304,5 +300,5 @@ void TestHostile::readErrorEndsInTheErrorBox() {
     QCOMPARE(labelTexts(form), before);
 }
 
-QTEST_MAIN(TestHostile)
+QUENDAL_TEST_MAIN(TestHostile)
 #include "tst_hostile.moc"

@@ -49,8 +49,9 @@ using framework::StringGrid;
 
 namespace {
 
+// A path as the window shows it: with the host's own separators.
 QString qpath(const fs::path& p) {
-    return QString::fromStdString(p.string());
+    return QDir::toNativeSeparators(QString::fromStdString(p.string()));
 }
 
 ModalAnswers::Step cancelDialog(const std::function<void(QFileDialog*)>& inspect = {}) {
@@ -447,6 +448,9 @@ void TestMainWindow::typedPathAndEnterLeaveNoPopupBehind() {
 void TestMainWindow::pageNameThatIsNotUtf8() {
     // Qt reads a name that is not UTF-8 with U+FFFD for the bad byte; the
     // dialog offers it so, and the window still opens the real file.
+#ifdef Q_OS_WIN
+    QSKIP("Windows file names are UTF-16; none is ill-formed.");
+#endif
     Program program;
     TempDir dir;
     const fs::path page = dir.write("seite-\xE4.html", "<img src=\"bild.gif\">\r\n");

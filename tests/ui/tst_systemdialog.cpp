@@ -114,8 +114,13 @@ private:
     int m_waited = 0;
 };
 
-// Key strokes into the focused field: select what it holds, type, Enter.
-void typeAndEnter(const QString& text) {
+// Key strokes into the file name field: focus it as a click does, select
+// what it holds, type, Enter.
+void typeAndEnter(HWND dialog, const QString& text) {
+    HWND name = ::GetDlgItem(dialog, cmb13); // the Explorer-style dialog's name box
+    if (name == nullptr)
+        name = ::GetDlgItem(dialog, edt1);
+    ::SetFocus(name);
     HWND field = ::GetFocus();
     ::SendMessageW(field, EM_SETSEL, 0, -1);
     for (const QChar c : text)
@@ -134,8 +139,8 @@ void chooseSecondFilter(HWND dialog) {
                        reinterpret_cast<LPARAM>(filter));
 }
 
-QString native(const fs::path& p) {
-    return QString::fromStdWString(p.wstring());
+QString native(fs::path p) {
+    return QString::fromStdWString(p.make_preferred().wstring());
 }
 
 QStringList rows(const framework::StringGrid& grid) {
@@ -173,7 +178,7 @@ void TestSystemDialog::typedPageIsAnalysedAndItsFolderBecomesCurrent() {
     {
         DialogDriver driver(owner, first, [&](HWND dialog) {
             chooseSecondFilter(dialog);
-            typeAndEnter(native(page));
+            typeAndEnter(dialog, native(page));
         });
         QTest::keyClick(form.controls().StringGrid, Qt::Key_F);
     }

@@ -142,8 +142,20 @@ void handleCurrentException() noexcept {
 }
 
 namespace {
+// The window font is built into the Windows program. Qt's GDI font database
+// cannot take it from memory (no family comes back, so a substitute face
+// would be drawn); FreeType draws it as on Linux, strike by strike, with the
+// widths of the width table. A -platform option still wins.
+void chooseFontEngine() {
+#ifdef Q_OS_WIN
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "windows:fontengine=freetype");
+#endif
+}
+
 int& beforeQt(int& argc) {
     takeOverScaling();
+    chooseFontEngine();
     return argc;
 }
 } // namespace

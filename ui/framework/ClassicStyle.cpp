@@ -9,6 +9,8 @@
 namespace framework {
 namespace {
 
+constexpr int kScrollBarExtent = 16;
+
 // One-pixel edges: light on the top and left, dark on the bottom and right.
 void drawEdge(QPainter& painter, const QRect& r, const QColor& light, const QColor& dark) {
     painter.setPen(light);
@@ -66,9 +68,11 @@ public:
         // The bevel covers the whole button, default or not.
         if (metric == PM_ButtonDefaultIndicator)
             return 0;
-        // Scroll bars widen with the line of text, as the system's do.
+        // The classic 16-pixel scroll bars the grid's column widths are made
+        // for (Windows 10 and Wine report 17, and the columns would then never
+        // fit beside the vertical bar); they widen with the line of text.
         if (metric == PM_ScrollBarExtent)
-            return scaled(QProxyStyle::pixelMetric(metric, option, widget));
+            return scaled(kScrollBarExtent);
         return QProxyStyle::pixelMetric(metric, option, widget);
     }
 };

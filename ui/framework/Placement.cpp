@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QWidget>
+#include <QWindow>
 
 namespace framework {
 namespace {
@@ -19,6 +20,11 @@ QMargins expectedFrame(const QWidget& window) {
     const QMargins own = frameOf(window);
     if (!own.isNull())
         return own;
+    // Windows draws the frame from the window's own styles (a dialog's is
+    // thinner than a main window's) and knows it once the native window exists.
+    if (const QWindow* native = window.windowHandle();
+        native != nullptr && !native->frameMargins().isNull())
+        return native->frameMargins();
     for (const QWidget* other : QApplication::topLevelWidgets()) {
         if (other == &window || !other->isVisible())
             continue;

@@ -10,9 +10,10 @@ class QWidget;
 namespace framework {
 
 /// The frame a window manager will draw around window: its own once it has
-/// been shown, before that the frame of the program's other visible windows
-/// (a window manager decorates a program's windows alike). No frame at all
-/// without a window manager.
+/// been shown or, where the system knows it beforehand (Windows), once its
+/// native window exists; else the frame of the program's other visible
+/// windows (a window manager decorates a program's windows alike). No frame
+/// at all without a window manager.
 [[nodiscard]] QMargins expectedFrame(const QWidget& window);
 
 /// window's size with expectedFrame around it.
