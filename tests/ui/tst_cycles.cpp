@@ -34,11 +34,18 @@ void TestCycles::everyWindowOpensAndClosesManyTimes() {
     home.write("homepage/varnholm/Quendal.rtf", "{\\rtf1 Hilfe \\b fett\\b0\\par}");
     const fs::path page = home.write("site/seite.html", "<img src=\"bild.gif\">\r\n");
     home.write("site/bild.gif", "GIF89a");
-    qputenv("HOME", QByteArray::fromStdString(home.path().string()));
     const QString startDir = QDir::currentPath();
+#ifdef Q_OS_WIN
+    QVERIFY(QDir().mkpath(QStringLiteral("C:/homepage/varnholm")));
+#else
+    qputenv("HOME", QByteArray::fromStdString(home.path().string()));
+#endif
 
     auto windows = std::make_unique<QuendalWindows>();
     TMainForm& form = windows->MainForm;
+#ifdef Q_OS_WIN
+    form.setSystemOpenDialog(false); // answered here as a Qt dialog
+#endif
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
     const auto closeIt = [](QWidget* w) { w->close(); };
@@ -71,8 +78,8 @@ void TestCycles::everyWindowOpensAndClosesManyTimes() {
                                     .arg(step.answers.used())
                                     .arg(step.answers.unexpected())));
         QCOMPARE(form.controls().FileNameLabel->caption(),
-                 QStringLiteral("Datei: ") +
-                     QString::fromStdString((page.parent_path() / "fehlt.html").string()));
+                 QStringLiteral("Datei: ") + QDir::toNativeSeparators(QString::fromStdString(
+                                                 (page.parent_path() / "fehlt.html").string())));
         QCOMPARE(seen.text, QStringLiteral("Datei nicht gefunden."));
     }
     QVERIFY(form.isVisible());
