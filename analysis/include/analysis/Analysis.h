@@ -79,7 +79,7 @@ struct HeadlessSession {
     /// A scan of this session's state through fs; the session and fs must
     /// outlive it.
     [[nodiscard]] PageScan scanner(platform::FileSystem& fs) {
-        return PageScan(window, fs, totalSize, nextRow);
+        return {window, fs, totalSize, nextRow};
     }
 };
 
