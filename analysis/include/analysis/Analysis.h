@@ -83,6 +83,11 @@ struct HeadlessSession {
     }
 };
 
+/// Makes the folder of the page at fullPagePath (a full path in fs's form)
+/// current in fs, as choosing the page in the open dialog does. Throws
+/// platform::FileError when it cannot.
+void makePageFolderCurrent(platform::FileSystem& fs, const std::string& fullPagePath);
+
 /// Analyses the page at fullPagePath as a first analysis in a freshly shown
 /// main window does: the page's folder becomes the current directory of fs,
 /// then the page is scanned. budget (at least 1) only decides overBudget and
