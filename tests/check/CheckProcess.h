@@ -10,11 +10,16 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -40,6 +45,100 @@ inline std::string readFile(const fs::path& path) {
     return text.str();
 }
 
+#ifdef _WIN32
+/// Runs quendal-check with args in cwd (a folder that exists, by default: a
+/// test's analysis may leave a removed folder current). stdout goes to
+/// stdoutPath when given; standard input holds stdinText, or is empty.
+/// Windows has no "nobody" to drop to: unprivileged changes nothing there.
+inline ProcessResult runCheck(const std::vector<std::string>& args, const fs::path& cwd = {},
+                              const fs::path& stdoutPath = {},
+                              const std::optional<std::string>& stdinText = std::nullopt,
+                              bool /*unprivileged*/ = false) {
+    static TempDir capture;
+    const fs::path outPath = stdoutPath.empty() ? capture.path() / "out" : stdoutPath;
+    const fs::path errPath = capture.path() / "err";
+    const fs::path inPath = capture.path() / "in";
+    {
+        std::ofstream in(inPath, std::ios::binary | std::ios::trunc);
+        in << stdinText.value_or("");
+    }
+    const auto wide = [](const std::string& text) {
+        std::wstring result(text.size(), L'\0');
+        const int length =
+            ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                  result.data(), static_cast<int>(result.size()));
+        result.resize(static_cast<std::size_t>(std::max(length, 0)));
+        return result;
+    };
+    // The command line as the C runtime splits it again: each argument in
+    // quotes, a quote escaped, backslashes doubled only before a quote.
+    const auto quoted = [](const std::wstring& arg) {
+        std::wstring result = L"\"";
+        std::size_t backslashes = 0;
+        for (const wchar_t c : arg) {
+            if (c == L'\\') {
+                ++backslashes;
+                continue;
+            }
+            result.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+            backslashes = 0;
+            result.push_back(c);
+        }
+        result.append(backslashes * 2, L'\\');
+        return result + L"\"";
+    };
+    const std::wstring program = wide(QUENDAL_CHECK_EXE);
+    std::wstring commandLine = quoted(program);
+    for (const std::string& arg : args)
+        commandLine += L" " + quoted(wide(arg));
+
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    constexpr DWORD kShared = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    const auto openFor = [&](const fs::path& path, DWORD access, DWORD disposition) {
+        return ::CreateFileW(path.wstring().c_str(), access, kShared, &inherited, disposition,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    };
+    const HANDLE in = openFor(inPath, GENERIC_READ, OPEN_EXISTING);
+    const HANDLE out = openFor(outPath, GENERIC_WRITE, CREATE_ALWAYS);
+    const HANDLE err = openFor(errPath, GENERIC_WRITE, CREATE_ALWAYS);
+    ProcessResult result;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = in;
+    startup.hStdOutput = out;
+    startup.hStdError = err;
+    PROCESS_INFORMATION child{};
+    const std::wstring folder = (cwd.empty() ? capture.path() : cwd).wstring();
+    const bool started = in != INVALID_HANDLE_VALUE && out != INVALID_HANDLE_VALUE &&
+                         err != INVALID_HANDLE_VALUE &&
+                         ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr,
+                                          TRUE, 0, nullptr, folder.c_str(), &startup, &child);
+    for (const HANDLE handle : {in, out, err})
+        if (handle != INVALID_HANDLE_VALUE)
+            ::CloseHandle(handle);
+    if (!started)
+        return result;
+    DWORD status = 0;
+    ::WaitForSingleObject(child.hProcess, INFINITE);
+    if (::GetExitCodeProcess(child.hProcess, &status))
+        result.status = static_cast<int>(status);
+    ::CloseHandle(child.hThread);
+    ::CloseHandle(child.hProcess);
+    // The C runtime ends text lines with CR LF on Windows; the tests compare lines.
+    const auto lineEnds = [](std::string text) {
+        std::string::size_type at = 0;
+        while ((at = text.find("\r\n", at)) != std::string::npos)
+            text.erase(at, 1);
+        return text;
+    };
+    if (stdoutPath.empty())
+        result.out = lineEnds(readFile(outPath));
+    result.err = lineEnds(readFile(errPath));
+    return result;
+}
+
+#else
 /// Starts quendal-check with args in cwd as a child process. In the child,
 /// after the change of folder, setUp points the standard streams where the
 /// test wants them; the child ends with 126 when it returns false. Returns
@@ -107,13 +206,33 @@ inline ProcessResult runCheck(const std::vector<std::string>& args, const fs::pa
     return result;
 }
 
+#endif
+
+/// A path as the program writes it: with the host's own separators.
+inline std::string shown(fs::path path) {
+    return path.make_preferred().string();
+}
+
+/// A path or line compared as the host's file system compares names: on
+/// Windows without regard to letter case (a folder keeps the case the page
+/// wrote it in).
+inline std::string caseBlind(std::string text) {
+#ifdef _WIN32
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+#endif
+    return text;
+}
+
 /// The window's own analysis of a page, written out line by line from its
 /// cells and captions: what a user reads after choosing that page first.
 inline std::string windowText(const fs::path& page) {
     const auto fileSystem = platform::makeHostFileSystem();
-    analysis::makePageFolderCurrent(*fileSystem, page.string());
+    const std::string pagePath = shown(page);
+    analysis::makePageFolderCurrent(*fileSystem, pagePath);
     analysis::HeadlessSession session;
-    session.scanner(*fileSystem).analyse(page.string());
+    session.scanner(*fileSystem).analyse(pagePath);
     const analysis::HeadlessWindow& window = session.window;
 
     using analysis::Caption;
