@@ -174,7 +174,8 @@ void TestHelp::showsTheRtfDocument() {
     bool focused = false;
     QTextCharFormat heading;
     const QString text = showAndRead(form, {}, [&] {
-        focused = QApplication::focusWidget() == edit;
+        // The window takes the focus as it becomes active, a moment after it shows.
+        focused = QTest::qWaitFor([&] { return QApplication::focusWidget() == edit; });
         QTextCursor cursor = edit->document()->find("Hilfe zu");
         heading = cursor.charFormat();
     });
@@ -359,6 +360,8 @@ void TestHelp::escapeDoesNothingAltBCloses() {
     THelpForm form;
     bool openAfterEscape = false;
     ModalAnswers script({[&](QWidget*) {
+        // Keys reach the menu's shortcuts once the window is active.
+        QVERIFY(QTest::qWaitForWindowActive(&form));
         QTest::keyClick(richEdit(form), Qt::Key_Escape);
         QTest::keyClick(&form, Qt::Key_Escape);
         openAfterEscape = form.isVisible();
