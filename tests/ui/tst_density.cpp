@@ -11,6 +11,7 @@
 #include "analysis/PageScan.h"
 #include "analysis/TextWidth.h"
 #include "framework/Application.h"
+#include "framework/AutoSizeLabel.h"
 #include "framework/Bevel.h"
 #include "framework/FlatSpeedButton.h"
 #include "framework/ScreenDensity.h"
@@ -30,10 +31,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A main window made at 120 dpi; the density goes back to 96 afterwards.
-struct WindowAt120Dpi {
-    WindowAt120Dpi() {
-        framework::setScreenDensity(framework::densityForDpi(120));
+// A main window made at a dpi (120 unless told); the density goes back to 96
+// afterwards.
+struct WindowAtDpi {
+    explicit WindowAtDpi(double dpi = 120) {
+        framework::setScreenDensity(framework::densityForDpi(dpi));
         framework::setUpApplication(*qApp);
         startFolder = home.mkdir("homepage/varnholm");
         qputenv("HOME", QByteArray::fromStdString(home.path().string()));
@@ -43,13 +45,13 @@ struct WindowAt120Dpi {
         if (!QTest::qWaitForWindowActive(&windows->MainForm))
             qWarning("main window did not become active");
     }
-    ~WindowAt120Dpi() {
+    ~WindowAtDpi() {
         windows.reset();
         framework::setScreenDensity(framework::densityForDpi(96));
         framework::setUpApplication(*qApp);
     }
-    WindowAt120Dpi(const WindowAt120Dpi&) = delete;
-    WindowAt120Dpi& operator=(const WindowAt120Dpi&) = delete;
+    WindowAtDpi(const WindowAtDpi&) = delete;
+    WindowAtDpi& operator=(const WindowAtDpi&) = delete;
 
     [[nodiscard]] TMainForm& form() const { return windows->MainForm; }
     template <class T> [[nodiscard]] T* control(const char* name) const {
@@ -71,6 +73,7 @@ private slots:
     void densityFollowsTheDpi();
     void geometryAndFontScaleButNotPositionOrRunTimeSizes();
     void shorteningAt120DpiUsesTheSixteenPixelStrike();
+    void wholeFactorDrawsTheNinetySixDpiPictureEnlarged();
     void helpDocumentGrowsWithTheDensity();
 };
 
@@ -78,25 +81,66 @@ void TestDensity::densityFollowsTheDpi_data() {
     QTest::addColumn<double>("dpi");
     QTest::addColumn<double>("scale");
     QTest::addColumn<int>("linePixels");
-    QTest::newRow("72") << 72.0 << 1.0 << 13;
-    QTest::newRow("96") << 96.0 << 1.0 << 13;
-    QTest::newRow("120") << 120.0 << 1.25 << 16;
-    QTest::newRow("144") << 144.0 << 1.5 << 20;
-    QTest::newRow("192") << 192.0 << 2.0 << 20;
-    QTest::newRow("288") << 288.0 << 3.0 << 20;
+    QTest::addColumn<int>("pixelFactor");
+    QTest::newRow("72") << 72.0 << 1.0 << 13 << 1;
+    QTest::newRow("96") << 96.0 << 1.0 << 13 << 1;
+    QTest::newRow("120") << 120.0 << 1.25 << 16 << 1;
+    QTest::newRow("144") << 144.0 << 1.5 << 20 << 1;
+    QTest::newRow("168") << 168.0 << 2.0 << 20 << 2;
+    QTest::newRow("192") << 192.0 << 2.0 << 20 << 2;
+    QTest::newRow("288") << 288.0 << 3.0 << 20 << 3;
 }
 
 void TestDensity::densityFollowsTheDpi() {
     QFETCH(double, dpi);
     QFETCH(double, scale);
     QFETCH(int, linePixels);
+    QFETCH(int, pixelFactor);
     const framework::ScreenDensity density = framework::densityForDpi(dpi);
     QCOMPARE(density.scale, scale);
     QCOMPARE(density.linePixels, linePixels);
+    QCOMPARE(density.pixelFactor, pixelFactor);
+}
+
+namespace {
+
+// Whether every pixel of image repeats in factor × factor blocks, and how many
+// pixels differ from the top-left one (so that a blank picture does not pass).
+bool isEnlargedBy(const QImage& image, int factor, int& marked) {
+    marked = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) != image.pixel(x - x % factor, y - y % factor))
+                return false;
+            marked += image.pixel(x, y) != image.pixel(0, 0) ? 1 : 0;
+        }
+    return true;
+}
+
+} // namespace
+
+void TestDensity::wholeFactorDrawsTheNinetySixDpiPictureEnlarged() {
+    const WindowAtDpi window(192);
+    TMainForm& form = window.form();
+    // Labels, bold ones too, the bevels and the buttons: every pixel a 2 x 2 block.
+    for (const char* name :
+         {"Label28", "Label56", "Bevel1", "Bevel2", "OpenButton", "AboutButton"}) {
+        auto* control = window.control<QWidget>(name);
+        QVERIFY2(control != nullptr, name);
+        int marked = 0;
+        QVERIFY2(isEnlargedBy(control->grab().toImage(), 2, marked), name);
+        QVERIFY2(marked > 0, name);
+    }
+    // Text is measured in the 96-dpi strike, twice: labels and the shortening alike.
+    for (const char* text : {"Dateiname", "Gesamtgröße: 61 KB", "/…/BILDER/LOGO.GIF", "Ä&&Ö\tß"})
+        QCOMPARE(form.textWidth(text), 2 * analysis::msSansSerifWidth(text));
+    auto* label = window.control<framework::AutoSizeLabel>("Label28");
+    QCOMPARE(label->width(), 2 * analysis::msSansSerifWidth(label->caption().toStdString()));
+    QCOMPARE(label->height(), 26);
 }
 
 void TestDensity::geometryAndFontScaleButNotPositionOrRunTimeSizes() {
-    const WindowAt120Dpi window;
+    const WindowAtDpi window;
     TMainForm& form = window.form();
     QCOMPARE(form.size(), QSize(403, 321)); // 322 x 257
     QCOMPARE(form.pos(), QPoint(207, 118));
@@ -114,7 +158,7 @@ void TestDensity::geometryAndFontScaleButNotPositionOrRunTimeSizes() {
 }
 
 void TestDensity::shorteningAt120DpiUsesTheSixteenPixelStrike() {
-    const WindowAt120Dpi window;
+    const WindowAtDpi window;
     TMainForm& form = window.form();
     const auto width16 = [](std::string_view text) {
         return analysis::msSansSerifWidthAt(text, 16);
