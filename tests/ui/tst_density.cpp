@@ -74,6 +74,8 @@ private slots:
     void geometryAndFontScaleButNotPositionOrRunTimeSizes();
     void shorteningAt120DpiUsesTheSixteenPixelStrike();
     void wholeFactorDrawsTheNinetySixDpiPictureEnlarged();
+    void spacingInsideControlsGrowsWithTheLine_data();
+    void spacingInsideControlsGrowsWithTheLine();
     void helpDocumentGrowsWithTheDensity();
 };
 
@@ -155,6 +157,111 @@ void TestDensity::geometryAndFontScaleButNotPositionOrRunTimeSizes() {
     QCOMPARE(grid->defaultRowHeight(), 20);
     QCOMPARE(grid->columnWidth(0), 229);
     QCOMPARE(grid->columnWidth(1), 70);
+}
+
+namespace {
+
+// The density for windows made meanwhile; 96 dpi again afterwards.
+struct DensityScope {
+    explicit DensityScope(double dpi) {
+        framework::setScreenDensity(framework::densityForDpi(dpi));
+        framework::setUpApplication(*qApp);
+    }
+    ~DensityScope() {
+        framework::setScreenDensity(framework::densityForDpi(96));
+        framework::setUpApplication(*qApp);
+    }
+    DensityScope(const DensityScope&) = delete;
+    DensityScope& operator=(const DensityScope&) = delete;
+};
+
+bool isDark(QRgb pixel) {
+    return qGray(pixel) < 128;
+}
+
+// The first column from left on with a dark pixel between rows top and
+// bottom (exclusive), or -1.
+int firstDarkColumn(const QImage& image, int left = 0, int top = 0, int bottom = -1) {
+    if (bottom < 0)
+        bottom = image.height();
+    for (int x = left; x < image.width(); ++x)
+        for (int y = top; y < bottom; ++y)
+            if (isDark(image.pixel(x, y)))
+                return x;
+    return -1;
+}
+
+int firstDarkRow(const QImage& image, int left, int right) {
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = left; x < right; ++x)
+            if (isDark(image.pixel(x, y)))
+                return y;
+    return -1;
+}
+
+} // namespace
+
+void TestDensity::spacingInsideControlsGrowsWithTheLine_data() {
+    QTest::addColumn<double>("dpi");
+    QTest::addColumn<int>("tabStop");
+    QTest::addColumn<int>("cellInset");
+    QTest::addColumn<int>("glyphSpacing");
+    QTest::newRow("96") << 96.0 << 40 << 2 << 4;
+    QTest::newRow("120") << 120.0 << 50 << 3 << 5;
+    QTest::newRow("144") << 144.0 << 60 << 3 << 6;
+    QTest::newRow("192") << 192.0 << 80 << 4 << 8;
+}
+
+void TestDensity::spacingInsideControlsGrowsWithTheLine() {
+    QFETCH(double, dpi);
+    QFETCH(int, tabStop);
+    QFETCH(int, cellInset);
+    QFETCH(int, glyphSpacing);
+    const DensityScope density(dpi);
+
+    // Where the letter alone starts in a label: its bearing, and its top row.
+    framework::AutoSizeLabel letter;
+    letter.setCaption(QStringLiteral("Hl"));
+    const QImage letterImage = letter.grab().toImage();
+    const int bearing = firstDarkColumn(letterImage);
+    const int letterTop = firstDarkRow(letterImage, 0, letterImage.width());
+    QVERIFY(bearing >= 0 && letterTop >= 0);
+
+    framework::AutoSizeLabel tabbed;
+    tabbed.setCaption(QStringLiteral("\tHl"));
+    QCOMPARE(tabbed.width(), tabStop + letter.width());
+    QCOMPARE(firstDarkColumn(tabbed.grab().toImage()), tabStop + bearing);
+
+    framework::StringGrid grid;
+    grid.setDefaultRowHeight(framework::scaled(16));
+    grid.setColumnCount(1);
+    grid.setRowCount(3);
+    grid.setColumnWidth(0, 200);
+    grid.setCell(0, 2, QStringLiteral("Hl"));
+    grid.resize(260, 200);
+    const QImage cells = grid.viewport()->grab().toImage();
+    const int rowTop = 2 * (grid.defaultRowHeight() + framework::screenDensity().pixelFactor);
+    const int rowBottom = rowTop + grid.defaultRowHeight();
+    QCOMPARE(firstDarkColumn(cells, 0, rowTop, rowBottom), cellInset + bearing);
+    QCOMPARE(firstDarkRow(cells.copy(0, rowTop, 200, grid.defaultRowHeight()), 0, 200),
+             cellInset + letterTop);
+
+    // A solid glyph: its last column, then the gap, then the caption.
+    QImage solid(16, 16, QImage::Format_RGB32);
+    solid.fill(Qt::black);
+    solid.setPixel(0, 15, qRgb(255, 255, 255)); // the transparent colour
+    framework::FlatSpeedButton button;
+    button.setGlyph(QPixmap::fromImage(solid));
+    button.setCaption(QStringLiteral("Hl"));
+    button.resize(framework::scaled(80), framework::scaled(22));
+    const QImage face = button.grab().toImage();
+    const int middle = face.height() / 2;
+    const int glyphLeft = firstDarkColumn(face, 0, middle, middle + 1);
+    int glyphEnd = glyphLeft;
+    while (isDark(face.pixel(glyphEnd, middle)))
+        ++glyphEnd;
+    const int captionLeft = firstDarkColumn(face, glyphEnd);
+    QCOMPARE(captionLeft - glyphEnd, glyphSpacing + bearing);
 }
 
 void TestDensity::shorteningAt120DpiUsesTheSixteenPixelStrike() {
