@@ -41,7 +41,13 @@ void StringGrid::setColumnCount(int columns) {
 
 void StringGrid::setRowCount(int rows) {
     rows = std::max(1, rows);
-    m_cells.resize(static_cast<std::size_t>(rows), std::vector<QString>(m_columnWidths.size()));
+    // An analysis asks for every row it lists, and again for a file it already has.
+    if (rows == rowCount())
+        return;
+    const std::size_t before = m_cells.size();
+    m_cells.resize(static_cast<std::size_t>(rows));
+    for (std::size_t row = before; row < m_cells.size(); ++row)
+        m_cells[row].resize(m_columnWidths.size());
     // With no row left to select, the fixed rows give way, and they do not come back.
     if (m_fixedRows >= rows)
         m_fixedRows = rows - 1;
