@@ -60,6 +60,21 @@ int AutoSizeLabel::captionWidth(const QString& caption) const {
     // The bitmap font has no kerning and is drawn unshaped, so a text is as
     // wide as its characters; each character's advance is measured once, which
     // keeps a table of many rows from shaping every path it shortens.
+    if (!caption.contains(u'&') && !caption.contains(u'\t')) {
+        // Nothing for the caption rules to do: the characters straight from
+        // the QString, as its UTF-8 would decode (a lone surrogate as U+FFFD).
+        int width = 0;
+        for (qsizetype i = 0; i < caption.size(); ++i) {
+            const QChar unit = caption[i];
+            char32_t cp = unit.unicode();
+            if (unit.isHighSurrogate() && i + 1 < caption.size() && caption[i + 1].isLowSurrogate())
+                cp = QChar::surrogateToUcs4(unit, caption[++i]);
+            else if (unit.isSurrogate())
+                cp = QChar::ReplacementCharacter;
+            width += advance(cp);
+        }
+        return width * pixelFactor();
+    }
     const int width = analysis::captionWidth(
         caption.toStdString(),
         [this](std::string_view piece) {

@@ -94,7 +94,10 @@ void StringGrid::setCell(int column, int row, const QString& text) {
     if (column < 0 || column >= columnCount() || row < 0 || row >= rowCount())
         return;
     m_cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] = text;
-    viewport()->update();
+    // An analysis fills many rows out of sight; only rows on screen need drawing
+    // (the one cut off at the bottom too).
+    if (row < m_fixedRows || (row >= m_top && row <= m_top + rowsInView()))
+        viewport()->update();
 }
 
 void StringGrid::setCurrentRow(int row) {
