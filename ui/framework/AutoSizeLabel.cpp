@@ -1,6 +1,8 @@
 #include "framework/AutoSizeLabel.h"
 
+#include "analysis/Encoding.h"
 #include "analysis/TextWidth.h"
+#include "framework/PixelDoubling.h"
 #include "framework/Text.h"
 
 #include <QAccessible>
@@ -34,28 +36,61 @@ void AutoSizeLabel::setTextColor(const QColor& color) {
 }
 
 int AutoSizeLabel::advance(char32_t cp) const {
-    auto known = m_advances.find(cp);
-    if (known == m_advances.end())
-        known = m_advances.emplace(cp, fontMetrics().horizontalAdvance(QString::fromUcs4(&cp, 1)))
-                    .first;
-    return known->second + (m_bold ? 1 : 0);
+    // Paths are nearly all Latin-1; their advances sit in a plain table.
+    int* known = cp < m_latinAdvances.size() ? &m_latinAdvances[cp] : nullptr;
+    if (known == nullptr || *known < 0) {
+        auto other = m_advances.find(cp);
+        if (other == m_advances.end())
+            other = m_advances
+                        .emplace(cp, QFontMetrics(controlFont(font()))
+                                         .horizontalAdvance(QString::fromUcs4(&cp, 1)))
+                        .first;
+        if (known == nullptr)
+            return other->second + (m_bold ? 1 : 0);
+        *known = other->second;
+    }
+    return *known + (m_bold ? 1 : 0);
+}
+
+int AutoSizeLabel::tabStop() const {
+    return analysis::tabStopPixels(QFontMetrics(controlFont(font())).height());
 }
 
 int AutoSizeLabel::captionWidth(const QString& caption) const {
     // The bitmap font has no kerning and is drawn unshaped, so a text is as
     // wide as its characters; each character's advance is measured once, which
     // keeps a table of many rows from shaping every path it shortens.
-    return analysis::captionWidth(caption.toStdString(), [this](std::string_view piece) {
+    if (!caption.contains(u'&') && !caption.contains(u'\t')) {
+        // Nothing for the caption rules to do: the characters straight from
+        // the QString, as its UTF-8 would decode (a lone surrogate as U+FFFD).
         int width = 0;
-        for (const char32_t cp :
-             QString::fromUtf8(piece.data(), static_cast<qsizetype>(piece.size())).toUcs4())
+        for (qsizetype i = 0; i < caption.size(); ++i) {
+            const QChar unit = caption[i];
+            char32_t cp = unit.unicode();
+            if (unit.isHighSurrogate() && i + 1 < caption.size() && caption[i + 1].isLowSurrogate())
+                cp = QChar::surrogateToUcs4(unit, caption[++i]);
+            else if (unit.isSurrogate())
+                cp = QChar::ReplacementCharacter;
             width += advance(cp);
-        return width;
-    });
+        }
+        return width * pixelFactor();
+    }
+    const int width = analysis::captionWidth(
+        caption.toStdString(),
+        [this](std::string_view piece) {
+            // The caption came from a QString, so its UTF-8 is valid and
+            // decodes to the same characters QString holds.
+            int width = 0;
+            for (std::size_t i = 0; i < piece.size();)
+                width += advance(analysis::nextCharacter(piece, i));
+            return width;
+        },
+        tabStop());
+    return width * pixelFactor();
 }
 
 QSize AutoSizeLabel::sizeHint() const {
-    return {captionWidth(m_caption), fontMetrics().height()};
+    return {captionWidth(m_caption), QFontMetrics(controlFont(font())).height() * pixelFactor()};
 }
 
 void AutoSizeLabel::fitToCaption() {
@@ -65,6 +100,7 @@ void AutoSizeLabel::fitToCaption() {
 void AutoSizeLabel::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange) {
         m_advances.clear();
+        m_latinAdvances.fill(-1);
         fitToCaption();
     }
     QWidget::changeEvent(event);
@@ -74,7 +110,12 @@ void AutoSizeLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setFont(font());
     painter.setPen(m_color.isValid() ? m_color : palette().color(QPalette::WindowText));
-    const int baseline = fontMetrics().ascent();
+    paintPixels(painter, rect(), [this](QPainter& pixels) { paintCaption(pixels); });
+}
+
+void AutoSizeLabel::paintCaption(QPainter& painter) const {
+    const int baseline = painter.fontMetrics().ascent();
+    const int tab = tabStop();
     int x = 0;
     bool underlineNext = false;
     analysis::forEachCaptionPart(toBytes(m_caption), [&](const analysis::CaptionPart& part) {
@@ -83,7 +124,7 @@ void AutoSizeLabel::paintEvent(QPaintEvent*) {
             underlineNext = true;
             return;
         case analysis::CaptionPart::Kind::Tab:
-            x = (x / analysis::kTabStopPixels + 1) * analysis::kTabStopPixels;
+            x = (x / tab + 1) * tab;
             return;
         case analysis::CaptionPart::Kind::Text:
             break;

@@ -1,5 +1,7 @@
 #include "framework/StringGrid.h"
 
+#include "framework/PixelDoubling.h"
+
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -7,6 +9,7 @@
 #include <QStyleOptionFocusRect>
 
 #include <algorithm>
+#include <utility>
 
 namespace framework {
 
@@ -16,22 +19,44 @@ StringGrid::StringGrid(QWidget* parent) : QAbstractScrollArea(parent) {
     viewport()->setAutoFillBackground(false);
     verticalScrollBar()->setSingleStep(1);
     m_columnWidths.assign(5, m_defaultColumnWidth);
-    m_cells.assign(5, std::vector<QString>(5));
+    m_rowCount = 5;
+    m_cells.assign(25, QString());
     updateScrollBars();
+}
+
+int StringGrid::lineWidth() {
+    return pixelFactor();
+}
+
+int StringGrid::textInset() {
+    return controlPixels(kTextInset) * pixelFactor();
 }
 
 void StringGrid::setColumnCount(int columns) {
     columns = std::max(1, columns);
+    if (columns != columnCount()) {
+        const auto rows = static_cast<std::size_t>(m_rowCount);
+        const auto before = m_columnWidths.size();
+        const auto kept = std::min(before, static_cast<std::size_t>(columns));
+        std::vector<QString> cells(rows * static_cast<std::size_t>(columns));
+        for (std::size_t row = 0; row < rows; ++row)
+            for (std::size_t c = 0; c < kept; ++c)
+                cells[row * static_cast<std::size_t>(columns) + c] =
+                    std::move(m_cells[row * before + c]);
+        m_cells = std::move(cells);
+    }
     m_columnWidths.resize(static_cast<std::size_t>(columns), m_defaultColumnWidth);
-    for (auto& row : m_cells)
-        row.resize(static_cast<std::size_t>(columns));
     updateScrollBars();
     viewport()->update();
 }
 
 void StringGrid::setRowCount(int rows) {
     rows = std::max(1, rows);
-    m_cells.resize(static_cast<std::size_t>(rows), std::vector<QString>(m_columnWidths.size()));
+    // An analysis asks for every row it lists, and again for a file it already has.
+    if (rows == rowCount())
+        return;
+    m_cells.resize(static_cast<std::size_t>(rows) * m_columnWidths.size());
+    m_rowCount = rows;
     // With no row left to select, the fixed rows give way, and they do not come back.
     if (m_fixedRows >= rows)
         m_fixedRows = rows - 1;
@@ -71,14 +96,17 @@ void StringGrid::setColumnWidth(int column, int pixels) {
 QString StringGrid::cell(int column, int row) const {
     if (column < 0 || column >= columnCount() || row < 0 || row >= rowCount())
         return {};
-    return m_cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+    return m_cells[cellIndex(column, row)];
 }
 
 void StringGrid::setCell(int column, int row, const QString& text) {
     if (column < 0 || column >= columnCount() || row < 0 || row >= rowCount())
         return;
-    m_cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] = text;
-    viewport()->update();
+    m_cells[cellIndex(column, row)] = text;
+    // An analysis fills many rows out of sight; only rows on screen need drawing
+    // (the one cut off at the bottom too).
+    if (row < m_fixedRows || (row >= m_top && row <= m_top + rowsInView()))
+        viewport()->update();
 }
 
 void StringGrid::setCurrentRow(int row) {
@@ -95,7 +123,7 @@ void StringGrid::setCurrentRow(int row) {
 int StringGrid::columnLeft(int column) const {
     int x = 0;
     for (int c = 0; c < column; ++c)
-        x += m_columnWidths[static_cast<std::size_t>(c)] + kLineWidth;
+        x += m_columnWidths[static_cast<std::size_t>(c)] + lineWidth();
     return x;
 }
 
@@ -275,32 +303,37 @@ void StringGrid::paintEvent(QPaintEvent*) {
     const QColor fixedLine(Qt::black);
     const int baseline = fontMetrics().ascent();
     const int viewHeight = viewport()->height();
+    const int line = lineWidth();
+    const int inset = textInset();
+    const int enlarged = pixelFactor();
 
     auto paintRow = [&](int row, int y) {
         const bool fixed = row < m_fixedRows;
         const bool selected = !fixed && row == m_current;
         for (int c = 0; c < columnCount(); ++c) {
             const QRect cellBox(columnLeft(c) - m_left, y, columnWidth(c), m_rowHeight);
-            if (cellBox.right() + kLineWidth < 0 || cellBox.left() >= viewport()->width())
+            if (cellBox.right() + line < 0 || cellBox.left() >= viewport()->width())
                 continue;
-            painter.setPen(fixed ? fixedLine : normalLine);
-            painter.drawLine(cellBox.right() + 1, y, cellBox.right() + 1, y + m_rowHeight);
-            painter.drawLine(cellBox.left(), y + m_rowHeight, cellBox.right() + 1, y + m_rowHeight);
+            const QColor gridLine = fixed ? fixedLine : normalLine;
+            painter.fillRect(cellBox.right() + 1, y, line, m_rowHeight + line, gridLine);
+            painter.fillRect(cellBox.left(), y + m_rowHeight, cellBox.width() + line, line,
+                             gridLine);
             if (cellBox.isEmpty())
                 continue;
             if (fixed) {
                 painter.fillRect(cellBox, pal.color(QPalette::Button));
-                painter.setPen(pal.color(QPalette::Light));
-                painter.drawLine(cellBox.topLeft(), cellBox.topRight());
-                painter.drawLine(cellBox.topLeft(), cellBox.bottomLeft());
-                painter.setPen(pal.color(QPalette::Dark));
-                painter.drawLine(cellBox.topRight(), cellBox.bottomRight());
-                painter.drawLine(cellBox.bottomLeft(), cellBox.bottomRight());
+                const QColor light = pal.color(QPalette::Light);
+                const QColor dark = pal.color(QPalette::Dark);
+                painter.fillRect(cellBox.left(), cellBox.top(), cellBox.width(), line, light);
+                painter.fillRect(cellBox.left(), cellBox.top(), line, cellBox.height(), light);
+                painter.fillRect(cellBox.right() + 1 - line, cellBox.top(), line, cellBox.height(),
+                                 dark);
+                painter.fillRect(cellBox.left(), cellBox.bottom() + 1 - line, cellBox.width(), line,
+                                 dark);
             } else if (selected) {
                 painter.fillRect(cellBox, pal.color(QPalette::Highlight));
             }
-            const QString& text =
-                m_cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(c)];
+            const QString& text = m_cells[cellIndex(c, row)];
             if (text.isEmpty())
                 continue;
             painter.save();
@@ -308,7 +341,15 @@ void StringGrid::paintEvent(QPaintEvent*) {
             painter.setPen(pal.color(fixed      ? QPalette::ButtonText
                                      : selected ? QPalette::HighlightedText
                                                 : QPalette::Text));
-            painter.drawText(cellBox.left() + kTextInset, y + kTextInset + baseline, text);
+            if (enlarged == 1) {
+                painter.drawText(cellBox.left() + inset, y + inset + baseline, text);
+            } else {
+                const QRect textBox(cellBox.left() + inset, y + inset, cellBox.width() - inset,
+                                    cellBox.height() - inset);
+                paintPixels(painter, textBox, [&text](QPainter& pixels) {
+                    pixels.drawText(0, pixels.fontMetrics().ascent(), text);
+                });
+            }
             painter.restore();
         }
     };
@@ -325,7 +366,7 @@ void StringGrid::paintEvent(QPaintEvent*) {
             QStyleOptionFocusRect option;
             option.initFrom(this);
             option.rect =
-                QRect(selection.left(), selection.top(), contentWidth() - kLineWidth, m_rowHeight);
+                QRect(selection.left(), selection.top(), contentWidth() - lineWidth(), m_rowHeight);
             option.backgroundColor = pal.color(QPalette::Highlight);
             style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
         }
