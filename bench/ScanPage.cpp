@@ -2,8 +2,7 @@
 // reports how long the analysis took and the process's peak memory:
 //   quendal-bench-scan PAGE  →  "seconds: S", "rows: N", "max_rss_kib: K"
 
-#include "analysis/HeadlessWindow.h"
-#include "analysis/PageScan.h"
+#include "analysis/Analysis.h"
 #include "platform/FileError.h"
 #include "platform/FileSystem.h"
 
@@ -22,21 +21,15 @@ int main(int argc, char** argv) {
     try {
         const auto fs = platform::makeHostFileSystem();
         const std::string page = fs->pagePath(argv[1]);
-        const std::size_t slash = page.rfind(fs->separator());
-        fs->setCurrentDirectory(page.substr(0, slash == 0 ? 1 : slash));
-
-        analysis::HeadlessWindow window;
-        std::int64_t totalSize = 0;
-        std::size_t nextRow = 0;
-        analysis::PageScan scan(window, *fs, totalSize, nextRow);
         const auto start = std::chrono::steady_clock::now();
-        scan.analyse(page);
+        const analysis::PageResult result = analysis::analysePage(*fs, page);
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
 
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
         std::printf("seconds: %.4f\nrows: %zu\ntotal: %lld\nmax_rss_kib: %ld\n", elapsed.count(),
-                    window.rowCount() - 1, static_cast<long long>(totalSize), usage.ru_maxrss);
+                    result.files.size(), static_cast<long long>(result.totalBytes),
+                    usage.ru_maxrss);
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "quendal-bench-scan: %s\n", platform::errorBoxText(e.what()).c_str());

@@ -1,7 +1,6 @@
 #include "analysis/Analysis.h"
 
 #include "analysis/Formatting.h"
-#include "analysis/HeadlessWindow.h"
 #include "platform/FileSystem.h"
 
 namespace analysis {
@@ -16,21 +15,6 @@ std::string folderOf(const std::string& fullPath, char separator) {
         fullPath.find(separator) == last && (last == 0 || (last == 2 && fullPath[1] == ':'));
     return fullPath.substr(0, root ? last + 1 : last);
 }
-
-// The scan adds the page before it names it in FileNameLabel and before it
-// reads a reference, so a row listed while the label is unnamed is the page.
-class NamingWindow : public HeadlessWindow {
-public:
-    void setCaption(Caption label, std::string_view text) override {
-        if (label == Caption::FileName)
-            m_named = true;
-        HeadlessWindow::setCaption(label, text);
-    }
-    [[nodiscard]] bool named() const { return m_named; }
-
-private:
-    bool m_named = false;
-};
 
 } // namespace
 
@@ -56,15 +40,14 @@ PageResult analysePage(platform::FileSystem& fs, const std::string& fullPagePath
                        std::int64_t budget) {
     fs.setCurrentDirectory(folderOf(fullPagePath, fs.separator()));
 
-    NamingWindow window;
-    std::int64_t totalSize = 0;
-    std::size_t nextRow = 0;
-    PageScan scan(window, fs, totalSize, nextRow);
+    HeadlessSession session;
+    const HeadlessWindow& window = session.window;
+    PageScan scan = session.scanner(fs);
     // The table shows display paths only; keep each row's full path and size.
     std::vector<ListedFile> listed;
     bool pageListed = false;
     scan.onRowListed([&](const ListedRow& row) {
-        pageListed = pageListed || !window.named();
+        pageListed = pageListed || row.isPage;
         if (listed.size() <= row.row)
             listed.resize(row.row + 1);
         listed[row.row].path = row.fullPath;
@@ -87,14 +70,14 @@ PageResult analysePage(platform::FileSystem& fs, const std::string& fullPagePath
         file.sizeText = window.cell(1, row);
         result.files.push_back(std::move(file));
     }
-    result.totalBytes = totalSize;
-    result.totalText = FormatSize(totalSize);
+    result.totalBytes = session.totalSize;
+    result.totalText = FormatSize(session.totalSize);
     result.sizeLabel = window.caption(Caption::Size);
     result.budget = budget;
-    result.overBudget = totalSize >= budget;
+    result.overBudget = session.totalSize >= budget;
     result.verdict = verdictText(result.overBudget, budget);
     for (const Rate& rate : kRates) {
-        const double seconds = downloadSeconds(totalSize, rate);
+        const double seconds = downloadSeconds(session.totalSize, rate);
         result.rates.push_back({std::string(rate.prefix), rate.bitsPerSecond, seconds,
                                 FormatSeconds(seconds), window.caption(rate.label)});
     }

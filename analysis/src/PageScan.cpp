@@ -164,7 +164,7 @@ PageScan::Added PageScan::addReference(std::string_view asWritten) {
 void PageScan::addPage(const std::string& pagePath) {
     // The page is named as the host names it; the reference rules do not apply.
     if (const auto entry = m_fs.findPage(pagePath); entry && !entry->isDirectory)
-        (void)list(pagePath, *entry);
+        (void)list(pagePath, *entry, true);
 }
 
 PageScan::Added PageScan::addFile(std::string_view reference) {
@@ -176,10 +176,11 @@ PageScan::Added PageScan::addFile(std::string_view reference) {
     const auto entry = m_fs.findFirst(path);
     if (!entry || entry->isDirectory)
         return Added::Missing;
-    return list(path, *entry);
+    return list(path, *entry, false);
 }
 
-PageScan::Added PageScan::list(std::string_view path, const platform::FoundEntry& entry) {
+PageScan::Added PageScan::list(std::string_view path, const platform::FoundEntry& entry,
+                               bool isPage) {
     m_window.setRowCount(m_nextRow + 1);
     // The same file on disk is one row, however the page spelled it.
     std::string key = m_fs.pathKey(entry.path);
@@ -201,7 +202,7 @@ PageScan::Added PageScan::list(std::string_view path, const platform::FoundEntry
         m_totalSize += entry.size;
     }
     if (m_rowListed)
-        m_rowListed({m_nextRow, entry.path, entry.size});
+        m_rowListed({m_nextRow, entry.path, entry.size, isPage});
     ++m_nextRow;
     return Added::Listed;
 }

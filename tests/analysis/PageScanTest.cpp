@@ -1,6 +1,6 @@
 #include "analysis/PageScan.h"
+#include "analysis/Analysis.h"
 #include "analysis/Formatting.h"
-#include "analysis/HeadlessWindow.h"
 #include "analysis/ReferenceReader.h"
 #include "analysis/TextWidth.h"
 #include "platform/FileError.h"
@@ -78,10 +78,10 @@ protected:
 
     TempDir site;
     std::unique_ptr<platform::FailingFileSystem> m_fs;
-    analysis::HeadlessWindow window;
-    std::int64_t totalSize = 0;
-    std::size_t nextRow = 1;
-    analysis::PageScan scan{window, *m_fs, totalSize, nextRow};
+    analysis::HeadlessSession session;
+    analysis::HeadlessWindow& window = session.window;
+    const std::int64_t& totalSize = session.totalSize;
+    analysis::PageScan scan = session.scanner(*m_fs);
 
 private:
     std::filesystem::path m_startDir;

@@ -1,12 +1,11 @@
 #pragma once
 // Runs quendal-check as a real process, and writes out the window's own
-// analysis of a page (PageScan on a HeadlessWindow) in the same text form, so
+// analysis of a page (the scan of a HeadlessSession) in the same text form, so
 // the tests can hold the two against each other.
 
 #include "TempDir.h"
 
-#include "analysis/HeadlessWindow.h"
-#include "analysis/PageScan.h"
+#include "analysis/Analysis.h"
 #include "platform/FileSystem.h"
 
 #include <gtest/gtest.h>
@@ -99,11 +98,9 @@ inline ProcessResult runCheck(const std::vector<std::string>& args, const fs::pa
 inline std::string windowText(const fs::path& page) {
     const auto fileSystem = platform::makeHostFileSystem();
     fileSystem->setCurrentDirectory(page.parent_path().string());
-    analysis::HeadlessWindow window;
-    std::int64_t totalSize = 0;
-    std::size_t nextRow = 0;
-    analysis::PageScan scan(window, *fileSystem, totalSize, nextRow);
-    scan.analyse(page.string());
+    analysis::HeadlessSession session;
+    session.scanner(*fileSystem).analyse(page.string());
+    const analysis::HeadlessWindow& window = session.window;
 
     using analysis::Caption;
     using analysis::Verdict;

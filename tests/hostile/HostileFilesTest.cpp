@@ -1,11 +1,11 @@
-// Hostile real files against the whole analysis: PageScan on a HeadlessWindow
+// Hostile real files against the whole analysis (analysePage, or the scan of
+// a headless session where a case needs the window's state across analyses)
 // and the host file system, in temporary folders. Each case must end in the
 // German error the user would read, or in a silent skip, without hanging and
 // without disturbing what it should leave alone.
 
+#include "analysis/Analysis.h"
 #include "analysis/Formatting.h"
-#include "analysis/HeadlessWindow.h"
-#include "analysis/PageScan.h"
 #include "platform/FileError.h"
 #include "platform/FileSystem.h"
 
@@ -94,6 +94,12 @@ std::vector<Row> listing(const analysis::HeadlessWindow& window) {
         row[0] = fileName(row[0]);
     return out;
 }
+std::vector<Row> listing(const analysis::PageResult& result) {
+    std::vector<Row> out;
+    for (const analysis::ListedFile& file : result.files)
+        out.push_back({fileName(file.displayPath), file.sizeText});
+    return out;
+}
 
 // Forwards to the host file system and runs a test's action right after a
 // given look-up, to change the disk at exactly that moment.
@@ -164,7 +170,7 @@ protected:
     std::optional<Failure> analyse(const std::string& page) { return analyseWith(*m_fs, page); }
 
     std::optional<Failure> analyseWith(platform::FileSystem& fileSystem, const std::string& page) {
-        analysis::PageScan scan(m_window, fileSystem, m_total, m_nextRow);
+        analysis::PageScan scan = m_session.scanner(fileSystem);
         if (const auto error = fileErrorOf([&] { scan.analyse(page); }))
             return Failure{error->code(), error->what()};
         return std::nullopt;
@@ -194,9 +200,9 @@ protected:
     TempDir m_dir;
     fs::path m_previousDir;
     std::unique_ptr<platform::FileSystem> m_fs = platform::makeHostFileSystem();
-    analysis::HeadlessWindow m_window;
-    std::int64_t m_total = 0;
-    std::size_t m_nextRow = 0;
+    analysis::HeadlessSession m_session;
+    analysis::HeadlessWindow& m_window = m_session.window;
+    const std::int64_t& m_total = m_session.totalSize;
 };
 
 const Failure kAccessDenied{5, "Dateizugriff verweigert"};
@@ -280,16 +286,13 @@ TEST_F(HostileFiles, PageWithoutReadPermission) {
     ASSERT_EQ(::chmod(page.c_str(), 0200), 0);
 
     const std::string seen = asUnprivileged([&] {
-        analysis::HeadlessWindow window;
         const auto fileSystem = platform::makeHostFileSystem();
-        std::int64_t total = 0;
-        std::size_t nextRow = 0;
-        analysis::PageScan scan(window, *fileSystem, total, nextRow);
-        const auto error = fileErrorOf([&] { scan.analyse(page); });
+        analysis::HeadlessSession session;
+        const auto error = fileErrorOf([&] { session.scanner(*fileSystem).analyse(page); });
         std::string out = error ? std::to_string(error->code()) + " " + error->what() : "no error";
-        for (std::size_t r = 1; r < window.rowCount(); ++r)
-            out += "|" + fileName(window.cell(0, r)) + "=" + window.cell(1, r);
-        return out + "|" + window.caption(Caption::Size);
+        for (const Row& row : listing(session.window))
+            out += "|" + row[0] + "=" + row[1];
+        return out + "|" + session.window.caption(Caption::Size);
     });
     // Listed, since its folder may be searched, but not read; the result
     // labels keep their start-up captions.
@@ -319,11 +322,11 @@ TEST_F(HostileFiles, NulBytesAndBinaryNoiseAreReadThrough) {
     page += std::string(3000, '\0') + "\x1a<img src=\"c.gif\">\r\n";
     const std::string pagePath = m_dir.write("rauschen.htm", page).string();
 
-    EXPECT_EQ(analyse(pagePath), std::nullopt);
+    const analysis::PageResult result = analysis::analysePage(*m_fs, pagePath);
     EXPECT_EQ(
-        listing(m_window),
+        listing(result),
         (std::vector<Row>{{"rauschen.htm", "2 MB"}, {"A.GIF", "4 Byte"}, {"B.GIF", "2 Byte"}}));
-    EXPECT_EQ(m_total, static_cast<std::int64_t>(page.size()) + 6);
+    EXPECT_EQ(result.totalBytes, static_cast<std::int64_t>(page.size()) + 6);
 }
 
 // A sparse page: "<img src="" and 2 GiB of zero bytes, all one line, then a
@@ -341,10 +344,10 @@ TEST_F(HostileFiles, TwoGigabyteLine) {
         ASSERT_EQ(::pwrite(fd, tail.data(), tail.size(), at), static_cast<ssize_t>(tail.size()));
         ::close(fd);
     }
-    EXPECT_EQ(analyse(page), std::nullopt);
+    const analysis::PageResult result = analysis::analysePage(*m_fs, page);
     const std::int64_t pageSize = static_cast<std::int64_t>(head.size() + tail.size()) + 2 * kGiB;
-    EXPECT_EQ(listing(m_window), (std::vector<Row>{{"lang.htm", "2 GB"}, {"A.GIF", "5 Byte"}}));
-    EXPECT_EQ(m_total, pageSize + 5);
+    EXPECT_EQ(listing(result), (std::vector<Row>{{"lang.htm", "2 GB"}, {"A.GIF", "5 Byte"}}));
+    EXPECT_EQ(result.totalBytes, pageSize + 5);
 }
 
 TEST_F(HostileFiles, FiveGigabyteFileIsCountedInFull) {
@@ -352,16 +355,15 @@ TEST_F(HostileFiles, FiveGigabyteFileIsCountedInFull) {
     ASSERT_EQ(::truncate(big.c_str(), 5 * kGiB), 0);
     const std::string page = m_dir.write("gross.htm", "<embed src=\"big.bin\">").string();
 
-    EXPECT_EQ(analyse(page), std::nullopt);
-    EXPECT_EQ(listing(m_window), (std::vector<Row>{{"gross.htm", "21 Byte"}, {"BIG.BIN", "5 GB"}}));
-    const std::int64_t total = 5 * kGiB + 21;
-    EXPECT_EQ(m_total, total);
-    EXPECT_EQ(m_window.caption(Caption::Size), "Gesamtgröße: 5 GB");
-    EXPECT_TRUE(m_window.verdictVisible(Verdict::Hinweis));
-    EXPECT_FALSE(m_window.verdictVisible(Verdict::OK));
+    const analysis::PageResult result = analysis::analysePage(*m_fs, page);
+    EXPECT_EQ(listing(result), (std::vector<Row>{{"gross.htm", "21 Byte"}, {"BIG.BIN", "5 GB"}}));
+    EXPECT_EQ(result.totalBytes, 5 * kGiB + 21);
+    EXPECT_EQ(result.sizeLabel, "Gesamtgröße: 5 GB");
+    EXPECT_TRUE(result.overBudget);
     // 42,949,673,128 bits: 2,982,616.2 seconds at 14.4 kbit/s, 335,544.3 at 128 kbit/s.
-    EXPECT_EQ(m_window.caption(Caption::Rate14), "14,4K: 2982616.2 sec");
-    EXPECT_EQ(m_window.caption(Caption::Rate128), " 128K: 335544.3 sec");
+    ASSERT_EQ(result.rates.size(), 6u);
+    EXPECT_EQ(result.rates.front().label, "14,4K: 2982616.2 sec");
+    EXPECT_EQ(result.rates.back().label, " 128K: 335544.3 sec");
 }
 
 // Sparse files that add up to more than a 64-bit count: the total stops at
@@ -388,26 +390,24 @@ TEST_F(HostileFiles, TotalsPastTheLargestCountNeverWrap) {
     if (::truncate((dir / "riesig.bin").c_str(), kMax - static_cast<std::int64_t>(page.size())) !=
         0)
         GTEST_SKIP() << "no sparse file of 2^63 bytes here";
-    m_fs->setCurrentDirectory(dir.string());
 
     // Exactly the largest count is still exact.
     std::ofstream(dir / "seite.htm", std::ios::binary)
         << page.substr(0, page.find('\n') + 1)
         << std::string(page.size() - page.find('\n') - 1, ' ');
-    EXPECT_EQ(analyse((dir / "seite.htm").string()), std::nullopt);
-    EXPECT_EQ(m_total, kMax);
-    EXPECT_EQ(m_window.caption(Caption::Size), "Gesamtgröße: 7 EB");
+    const analysis::PageResult exact = analysis::analysePage(*m_fs, (dir / "seite.htm").string());
+    EXPECT_EQ(exact.totalBytes, kMax);
+    EXPECT_EQ(exact.sizeLabel, "Gesamtgröße: 7 EB");
 
     // The same file once more under another name passes it.
     std::ofstream(dir / "seite.htm", std::ios::binary) << page;
     fs::create_symlink("riesig.bin", dir / "alias.bin");
-    EXPECT_EQ(analyse((dir / "seite.htm").string()), std::nullopt);
-    EXPECT_EQ(m_window.rowCount(), 4u);
-    EXPECT_EQ(m_total, kMax);
-    EXPECT_EQ(m_window.caption(Caption::Size), "Gesamtgröße: mehr als 7 EB");
-    EXPECT_TRUE(m_window.verdictVisible(Verdict::Hinweis));
-    EXPECT_FALSE(m_window.verdictVisible(Verdict::OK));
-    EXPECT_EQ(m_window.caption(Caption::Rate14), "14,4K: mehr als 5124095576030431.0 sec");
+    const analysis::PageResult past = analysis::analysePage(*m_fs, (dir / "seite.htm").string());
+    EXPECT_EQ(past.files.size(), 3u);
+    EXPECT_EQ(past.totalBytes, kMax);
+    EXPECT_EQ(past.sizeLabel, "Gesamtgröße: mehr als 7 EB");
+    EXPECT_TRUE(past.overBudget);
+    EXPECT_EQ(past.rates.front().label, "14,4K: mehr als 5124095576030431.0 sec");
 }
 
 TEST_F(HostileFiles, SeventyThousandReferencesLoseNoRow) {
@@ -430,7 +430,7 @@ TEST_F(HostileFiles, SeventyThousandReferencesLoseNoRow) {
 
     EXPECT_EQ(analyse(pagePath), std::nullopt);
     ASSERT_EQ(m_window.rowCount(), std::size_t{kFiles} + 2);
-    EXPECT_EQ(m_nextRow, std::size_t{kFiles} + 1); // the trim leaves it at the last row
+    EXPECT_EQ(m_session.nextRow, std::size_t{kFiles} + 1); // the trim leaves it at the last row
     for (int i = 0; i < kFiles; ++i) {
         const auto r = static_cast<std::size_t>(i) + 2;
         if (fileName(m_window.cell(0, r)) != names[static_cast<std::size_t>(i)] ||
@@ -487,13 +487,12 @@ TEST_F(HostileFiles, PageWithALongFullPathIsCounted) {
     const std::string page =
         m_dir.write(folder + "seite.htm", "<img src=\"bild.gif\">\r\n").string();
     ASSERT_GT(page.size(), 260u);
-    m_fs->setCurrentDirectory(path(folder));
 
-    EXPECT_EQ(analyse(page), std::nullopt);
-    EXPECT_EQ(listing(m_window),
+    const analysis::PageResult result = analysis::analysePage(*m_fs, page);
+    EXPECT_EQ(listing(result),
               (std::vector<Row>{{"seite.htm", "22 Byte"}, {"BILD.GIF", FormatSize(40000)}}));
-    EXPECT_EQ(m_total, 40022);
-    EXPECT_TRUE(m_window.verdictVisible(Verdict::Hinweis));
+    EXPECT_EQ(result.totalBytes, 40022);
+    EXPECT_TRUE(result.overBudget);
 }
 
 TEST_F(HostileFiles, FolderWithoutSearchPermissionIsSkipped) {
@@ -504,17 +503,14 @@ TEST_F(HostileFiles, FolderWithoutSearchPermissionIsSkipped) {
         m_dir.write("zu.htm", "<img src=\"zu/in.gif\">\r\n<img src=\"ok.gif\">\r\n").string();
 
     const std::string seen = asUnprivileged([&] {
-        analysis::HeadlessWindow window;
         const auto fileSystem = platform::makeHostFileSystem();
-        fileSystem->setCurrentDirectory(m_dir.path().string());
-        std::int64_t total = 0;
-        std::size_t nextRow = 0;
-        analysis::PageScan scan(window, *fileSystem, total, nextRow);
-        const auto error = fileErrorOf([&] { scan.analyse(page); });
-        std::string out = error ? error->what() : "no error";
-        for (std::size_t r = 1; r < window.rowCount(); ++r)
-            out += "|" + fileName(window.cell(0, r)) + "=" + window.cell(1, r);
-        return out;
+        std::string out;
+        if (const auto error = fileErrorOf([&] {
+                for (const Row& row : listing(analysis::analysePage(*fileSystem, page)))
+                    out += "|" + row[0] + "=" + row[1];
+            }))
+            return std::string(error->what());
+        return "no error" + out;
     });
     EXPECT_EQ(seen, "no error|zu.htm=43 Byte|OK.GIF=2 Byte");
 }

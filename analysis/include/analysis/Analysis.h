@@ -3,6 +3,7 @@
 // after its first analysis, plus the numbers and paths behind it. This is the
 // seam for every headless caller (quendal-check, benchmarks, tests).
 
+#include "analysis/HeadlessWindow.h"
 #include "analysis/PageScan.h"
 
 #include <cstdint>
@@ -65,6 +66,22 @@ struct PageResult {
 
 /// A byte count with "." between groups of three digits, "50.000".
 [[nodiscard]] std::string groupedNumber(std::int64_t value);
+
+/// What one main window holds for its analyses, without its widgets: the
+/// in-memory window and the TotalSize and NextRow the scan counts in, as a
+/// freshly shown window starts them. Scans made from one session share that
+/// state, as successive analyses in one window do.
+struct HeadlessSession {
+    HeadlessWindow window;
+    std::int64_t totalSize = 0;
+    std::size_t nextRow = 0;
+
+    /// A scan of this session's state through fs; the session and fs must
+    /// outlive it.
+    [[nodiscard]] PageScan scanner(platform::FileSystem& fs) {
+        return PageScan(window, fs, totalSize, nextRow);
+    }
+};
 
 /// Analyses the page at fullPagePath as a first analysis in a freshly shown
 /// main window does: the page's folder becomes the current directory of fs,

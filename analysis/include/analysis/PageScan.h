@@ -43,6 +43,7 @@ struct ListedRow {
     std::string_view
         fullPath; ///< the file's path on disk as the look-up found it (FoundEntry::path)
     std::int64_t bytes;
+    bool isPage; ///< the page's own row, listed before any reference
 };
 
 /// A reference of the page that named no file the scan could list.
@@ -110,7 +111,7 @@ private:
     Added addFile(std::string_view reference);
     Added addReference(std::string_view asWritten);
     void addPage(const std::string& pagePath);
-    Added list(std::string_view path, const platform::FoundEntry& entry);
+    Added list(std::string_view path, const platform::FoundEntry& entry, bool isPage);
     void reportMissing(std::uint64_t line, std::string_view asWritten);
     void startTable();
     void readReferences(const std::string& pagePath);
