@@ -73,7 +73,7 @@ std::size_t characterCount(std::string_view text) noexcept {
 
 bool withinPathLimit(std::string_view fullPath) noexcept {
     return fullPath.find('\0') == std::string_view::npos &&
-           characterCount(fullPath) <= maxPathLength;
+           characterCount(fullPath) <= kMaxPathLength;
 }
 
 std::string foldCase(std::string_view name) {

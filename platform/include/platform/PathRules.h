@@ -12,13 +12,13 @@ namespace platform {
 /// Windows' classic limit of a full path, in characters (MAX_PATH without its
 /// closing 0). The expand functions never cut to it, and the look-ups take
 /// longer paths up to the host's own limit (FileSystem::findFirst).
-inline constexpr std::size_t maxPathLength = 259;
+inline constexpr std::size_t kMaxPathLength = 259;
 
 /// The number of characters (Unicode code points; each byte of invalid UTF-8
 /// counts as one) in a UTF-8 text.
 [[nodiscard]] std::size_t characterCount(std::string_view text) noexcept;
 
-/// True when a full path fits the classic limit (at most maxPathLength
+/// True when a full path fits the classic limit (at most kMaxPathLength
 /// characters) and holds no byte 0.
 [[nodiscard]] bool withinPathLimit(std::string_view fullPath) noexcept;
 
