@@ -1,6 +1,8 @@
 #include "JsonReport.h"
 
-#include "analysis/Encoding.h"
+#include "Escaping.h"
+
+#include "base/Encoding.h"
 
 #include <charconv>
 #include <cstdint>
@@ -39,7 +41,7 @@ bool isUtf8(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
         if (static_cast<unsigned char>(text[i]) < 0x80) {
             ++i;
-        } else if (const std::size_t length = analysis::utf8SequenceLength(text, i)) {
+        } else if (const std::size_t length = base::utf8SequenceLength(text, i)) {
             i += length;
         } else {
             return false;
@@ -141,50 +143,16 @@ private:
 } // namespace
 
 void appendJsonString(std::string& out, std::string_view text) {
+    static constexpr EscapeRules kJson{
+        "\b\f\n\r\t\"\\",
+        [](std::string& to, unsigned char byte) { appendUnicodeEscape(to, byte); },
+        [](std::string& to, unsigned char byte) {
+            appendUnicodeEscape(to, base::cp1252ToUnicode(byte));
+        },
+        [](std::string& to, std::string_view bytes) { to.append(bytes); },
+    };
     out += '"';
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte >= 0x80) {
-            if (const std::size_t length = analysis::utf8SequenceLength(text, i)) {
-                out.append(text.substr(i, length));
-                i += length;
-            } else {
-                appendUnicodeEscape(out, analysis::cp1252ToUnicode(byte));
-                ++i;
-            }
-            continue;
-        }
-        switch (byte) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\b':
-            out += "\\b";
-            break;
-        case '\f':
-            out += "\\f";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (byte < 0x20 || byte == 0x7F)
-                appendUnicodeEscape(out, byte);
-            else
-                out += static_cast<char>(byte);
-        }
-        ++i;
-    }
+    appendEscaped(out, text, kJson);
     out += '"';
 }
 

@@ -2,7 +2,7 @@
 
 #include "TextReport.h"
 
-#include "analysis/Encoding.h"
+#include "base/Encoding.h"
 
 #include <chrono>
 #include <cstdio>
@@ -123,9 +123,9 @@ void appendXml(std::string& out, std::string_view text, bool inAttribute) {
     for (std::size_t i = 0; i < visible.size();) {
         const auto byte = static_cast<unsigned char>(visible[i]);
         if (byte >= 0x80) {
-            const std::size_t length = analysis::utf8SequenceLength(visible, i);
+            const std::size_t length = base::utf8SequenceLength(visible, i);
             if (length == 0) {
-                out += analysis::asUtf8(visible.substr(i, 1));
+                out += base::asUtf8(visible.substr(i, 1));
                 ++i;
                 continue;
             }

@@ -1,6 +1,6 @@
 #include "TextReport.h"
 
-#include "analysis/Encoding.h"
+#include "Escaping.h"
 
 namespace check {
 namespace {
@@ -46,45 +46,25 @@ private:
 } // namespace
 
 void appendVisible(std::string& out, std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte >= 0x80) {
-            const std::size_t length = analysis::utf8SequenceLength(text, i);
-            if (length == 0) {
-                if (byte < 0xA0)
-                    appendHexEscape(out, byte); // a lone C1 byte, CSI (0x9B) among them
-                else
-                    out += static_cast<char>(byte);
-                ++i;
-            } else if (length == 2 && byte == 0xC2 &&
-                       static_cast<unsigned char>(text[i + 1]) < 0xA0) {
-                appendC1Escape(out, static_cast<unsigned char>(text[i + 1]));
-                i += 2;
-            } else {
-                out.append(text.substr(i, length));
-                i += length;
-            }
-            continue;
-        }
-        switch (byte) {
-        case '\t':
-            out += "\\t";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        default:
-            if (byte < 0x20 || byte == 0x7F)
-                appendHexEscape(out, byte);
+    static constexpr EscapeRules kVisible{
+        "\n\r\t",
+        appendHexEscape,
+        [](std::string& to, unsigned char byte) {
+            if (byte < 0xA0)
+                appendHexEscape(to, byte); // a lone C1 byte, CSI (0x9B) among them
             else
-                out += static_cast<char>(byte);
-        }
-        ++i;
-    }
+                to += static_cast<char>(byte);
+        },
+        [](std::string& to, std::string_view bytes) {
+            // A C1 control written as UTF-8 (C2 80 to C2 9F) drives a terminal too.
+            if (bytes.size() == 2 && static_cast<unsigned char>(bytes[0]) == 0xC2 &&
+                static_cast<unsigned char>(bytes[1]) < 0xA0)
+                appendC1Escape(to, static_cast<unsigned char>(bytes[1]));
+            else
+                to.append(bytes);
+        },
+    };
+    appendEscaped(out, text, kVisible);
 }
 
 void appendPageText(std::string& out, const analysis::PageResult& result,

@@ -11,6 +11,7 @@
 #include "platform/SystemOpenDialog.h"
 #endif
 
+#include "analysis/WindowTexts.h"
 #include "platform/FileError.h"
 
 #include <QAbstractItemView>
@@ -125,10 +126,10 @@ void TMainForm::FormCreate() {
 }
 
 void TMainForm::FormShow() {
-    ui.StringGrid->setCell(0, 0, QStringLiteral("Dateiname"));
-    ui.StringGrid->setCell(1, 0, QStringLiteral("Dateigröße"));
-    ui.StringGrid->setColumnWidth(0, 229);
-    ui.StringGrid->setColumnWidth(1, 70);
+    ui.StringGrid->setCell(0, 0, framework::fromBytes(analysis::kFileNameHeader));
+    ui.StringGrid->setCell(1, 0, framework::fromBytes(analysis::kSizeHeader));
+    ui.StringGrid->setColumnWidth(0, analysis::kWideColumn);
+    ui.StringGrid->setColumnWidth(1, analysis::kSizeColumn);
 }
 
 void TMainForm::OpenButtonClick() {

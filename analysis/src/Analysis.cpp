@@ -1,6 +1,7 @@
 #include "analysis/Analysis.h"
 
 #include "analysis/Formatting.h"
+#include "analysis/WindowTexts.h"
 #include "platform/FileSystem.h"
 
 namespace analysis {
@@ -30,10 +31,10 @@ std::string groupedNumber(std::int64_t value) {
 
 std::string verdictText(bool overBudget, std::int64_t budget) {
     if (budget == kSizeLimit)
-        return overBudget ? "Datei größer als 35 KB!" : "Dateigröße ist OK!";
+        return std::string(overBudget ? kHinweisText : kOkText);
     const std::string limit = groupedNumber(budget) + " Byte";
     return overBudget ? "Datei erreicht die Grenze von " + limit + "!"
-                      : "Dateigröße ist OK! (unter " + limit + ")";
+                      : std::string(kOkText) + " (unter " + limit + ")";
 }
 
 PageResult analysePage(platform::FileSystem& fs, const std::string& fullPagePath,
@@ -78,8 +79,8 @@ PageResult analysePage(platform::FileSystem& fs, const std::string& fullPagePath
     result.verdict = verdictText(result.overBudget, budget);
     for (const Rate& rate : kRates) {
         const double seconds = downloadSeconds(session.totalSize, rate);
-        result.rates.push_back({std::string(rate.prefix), rate.bitsPerSecond, seconds,
-                                FormatSeconds(seconds), window.caption(rate.label)});
+        result.rates.push_back({std::string(startCaption(rate.label)) + " ", rate.bitsPerSecond,
+                                seconds, FormatSeconds(seconds), window.caption(rate.label)});
     }
     result.missing = std::move(missing);
     return result;

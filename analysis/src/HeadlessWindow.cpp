@@ -1,15 +1,15 @@
 #include "analysis/HeadlessWindow.h"
 
 #include "analysis/TextWidth.h"
+#include "analysis/WindowTexts.h"
 
 namespace analysis {
 
 HeadlessWindow::HeadlessWindow() : m_cells(2) {
-    m_cells[0] = {"Dateiname", "Dateigröße"};
-    m_captions = {{Caption::FileName, "Datei:"}, {Caption::Size, "Gesamtgröße:"},
-                  {Caption::Rate14, "14,4K:"},   {Caption::Rate28, "28,8K:"},
-                  {Caption::Rate33, "33,6K:"},   {Caption::Rate56, " 56K:"},
-                  {Caption::Rate64, " 64K:"},    {Caption::Rate128, " 128K:"}};
+    m_cells[0] = {std::string(kFileNameHeader), std::string(kSizeHeader)};
+    for (Caption label : {Caption::FileName, Caption::Size, Caption::Rate14, Caption::Rate28,
+                          Caption::Rate33, Caption::Rate56, Caption::Rate64, Caption::Rate128})
+        m_captions[label] = startCaption(label);
 }
 
 void HeadlessWindow::clearRow(std::size_t row) {

@@ -1,10 +1,12 @@
 #include "analysis/PageScan.h"
 
-#include "analysis/Encoding.h"
 #include "analysis/Formatting.h"
 #include "analysis/ReferenceReader.h"
+#include "analysis/WindowTexts.h"
+#include "base/Encoding.h"
+#include "base/KeyedHash.h"
 #include "platform/FileSystem.h"
-#include "platform/KeyedHash.h"
+#include "platform/PathRules.h"
 
 #include <limits>
 
@@ -13,10 +15,6 @@ namespace {
 
 constexpr std::int64_t kMaxTotal = std::numeric_limits<std::int64_t>::max();
 
-// Column 0 minus this margin is the width a display path must stay below.
-constexpr int kColumnMargin = 18;
-constexpr int kWideColumn = 229;
-constexpr int kNarrowColumn = 213;
 // Up to this many rows (header included) the first column gets the wide setting.
 constexpr std::size_t kMaxRowsForWideColumn = 5;
 
@@ -91,7 +89,8 @@ void PageScan::OpenButtonClick() {
 void PageScan::analyse(const std::string& pagePath) {
     startTable();
     addPage(pagePath);
-    m_window.setCaption(Caption::FileName, "Datei: " + pagePath);
+    m_window.setCaption(Caption::FileName,
+                        std::string(startCaption(Caption::FileName)) + " " + pagePath);
     readReferences(pagePath);
     writeResults();
 }
@@ -129,12 +128,13 @@ void PageScan::readReferences(const std::string& pagePath) {
 void PageScan::writeResults() {
     // A total past the largest count says that it is only a lower bound.
     const std::string atLeast = m_totalSaturated ? "mehr als " : "";
-    m_window.setCaption(Caption::Size, "Gesamtgröße: " + atLeast + FormatSize(m_totalSize));
+    m_window.setCaption(Caption::Size, std::string(startCaption(Caption::Size)) + " " + atLeast +
+                                           FormatSize(m_totalSize));
     m_window.setVerdictVisible(Verdict::Hinweis, m_totalSize >= kSizeLimit);
     m_window.setVerdictVisible(Verdict::OK, m_totalSize < kSizeLimit);
 
     for (const Rate& rate : kRates) {
-        m_window.setCaption(rate.label, std::string(rate.prefix) + atLeast +
+        m_window.setCaption(rate.label, std::string(startCaption(rate.label)) + " " + atLeast +
                                             FormatSeconds(downloadSeconds(m_totalSize, rate)) +
                                             " sec");
     }
@@ -154,7 +154,7 @@ void PageScan::AddFile(std::string_view reference) {
 PageScan::Added PageScan::addReference(std::string_view asWritten) {
     // Bytes that are not UTF-8 come from a Windows editor: "gr\xF6\xDFe.gif"
     // means "größe.gif". A file whose own name holds such bytes is still found.
-    const std::string decoded = asUtf8(asWritten);
+    const std::string decoded = base::asUtf8(asWritten);
     const Added added = addFile(lookupName(decoded));
     if (added != Added::Missing || decoded == asWritten)
         return added;
@@ -168,8 +168,7 @@ void PageScan::addPage(const std::string& pagePath) {
 }
 
 PageScan::Added PageScan::addFile(std::string_view reference) {
-    // Names end at a byte 0, as the system calls read them.
-    reference = reference.substr(0, reference.find('\0'));
+    reference = platform::beforeNul(reference);
     if (reference.empty())
         return Added::Missing;
     const std::string path = m_fs.expandPath(reference);
@@ -184,7 +183,7 @@ PageScan::Added PageScan::list(std::string_view path, const platform::FoundEntry
     m_window.setRowCount(m_nextRow + 1);
     // The same file on disk is one row, however the page spelled it.
     std::string key = m_fs.pathKey(entry.path);
-    const std::uint64_t hash = platform::keyedHash(key);
+    const std::uint64_t hash = base::keyedHash(key);
     if (m_listedIndex.find(hash, [&](std::uint32_t row) { return m_listed[row] == key; }))
         return Added::Duplicate;
     m_listedIndex.insert(hash, static_cast<std::uint32_t>(m_listed.size()));

@@ -1,6 +1,7 @@
 #include "analysis/ReferenceReader.h"
 
 #include "platform/FileSystem.h"
+#include "platform/PathRules.h"
 
 #include <algorithm>
 #include <bit>
@@ -204,11 +205,9 @@ struct ReferenceReader::State {
     void append(const char* from, const char* to) {
         if (cutAtNul || reference.tooLong)
             return;
-        if (const void* nul = std::memchr(from, '\0', static_cast<std::size_t>(to - from))) {
-            to = static_cast<const char*>(nul);
-            cutAtNul = true;
-        }
-        auto count = static_cast<std::size_t>(to - from);
+        const auto given = static_cast<std::size_t>(to - from);
+        std::size_t count = platform::beforeNul({from, given}).size();
+        cutAtNul = count < given;
         const std::size_t room = kMaxReference - reference.asWritten.size();
         if (count > room) {
             count = room;

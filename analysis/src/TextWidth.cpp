@@ -1,6 +1,6 @@
 #include "analysis/TextWidth.h"
 
-#include "analysis/Encoding.h"
+#include "base/Encoding.h"
 
 #include <algorithm>
 #include <array>
@@ -66,7 +66,7 @@ int pieceWidth(const Strike& strike, std::string_view text) {
             width += strike.latin[b];
             ++i;
         } else {
-            width += strike.glyphWidth(nextCharacter(text, i));
+            width += strike.glyphWidth(base::nextCharacter(text, i));
         }
     }
     return width;

@@ -1,6 +1,6 @@
 #include "platform/FolderListings.h"
 
-#include "platform/KeyedHash.h"
+#include "base/KeyedHash.h"
 #include "platform/PathRules.h"
 
 #include <algorithm>
@@ -99,11 +99,16 @@ using DirHandle = std::unique_ptr<DIR, DirCloser>;
 // examined and accept takes, found as the folder streams past: nothing is
 // kept but the best so far, and only an entry that would come before it is
 // examined.
+// folderError, when given, gets the errno of a folder that cannot be opened.
 template <typename Matches, typename Accept>
-std::optional<NamedEntry> streamFind(const std::string& folder, Matches matches, Accept accept) {
+std::optional<NamedEntry> streamFind(const std::string& folder, Matches matches, Accept accept,
+                                     int* folderError = nullptr) {
     const DirHandle dir(::opendir(folder.c_str()));
-    if (!dir)
+    if (!dir) {
+        if (folderError != nullptr)
+            *folderError = errno;
         return std::nullopt;
+    }
     std::optional<NamedEntry> best;
     std::string bestFolded;
     while (const dirent* entry = ::readdir(dir.get())) {
@@ -136,6 +141,16 @@ std::optional<EntryInfo> statPath(const std::string& path) {
     return statAt(AT_FDCWD, path.c_str());
 }
 
+std::optional<NamedEntry> caseBlindEntry(const std::string& folder, std::string_view name,
+                                         int& folderError) {
+    folderError = 0;
+    const std::string folded = foldCase(name);
+    return streamFind(
+        folder,
+        [&](std::string_view, std::string_view entryFolded) { return entryFolded == folded; },
+        [](const EntryInfo&) { return true; }, &folderError);
+}
+
 struct FolderListings::Listing {
     struct Entry {
         std::string name;
@@ -163,7 +178,7 @@ struct FolderListings::Listing {
     int fd = -1;
     std::vector<Entry> entries; // in listing order
     // The first entry of each run of equal case-folded names.
-    HashIndex firstFolded;
+    base::HashIndex firstFolded;
     // Case-folded wildcard -> the index of its first examinable match, for
     // this analysis.
     std::unordered_map<std::string, std::optional<std::uint32_t>> patterns;
@@ -173,7 +188,7 @@ struct FolderListings::Listing {
     /// The first index of the run of entries whose folded name is folded.
     [[nodiscard]] std::optional<std::size_t> firstOf(const std::string& folded) const {
         const auto first = firstFolded.find(
-            keyedHash(folded), [&](std::uint32_t i) { return entries[i].folded == folded; });
+            base::keyedHash(folded), [&](std::uint32_t i) { return entries[i].folded == folded; });
         if (!first)
             return std::nullopt;
         return *first;
@@ -280,7 +295,7 @@ FolderListings::Listing* FolderListings::listing(const std::string& path,
               });
     for (std::size_t i = 0; i < list->entries.size(); ++i) {
         if (i == 0 || list->entries[i].folded != list->entries[i - 1].folded)
-            list->firstFolded.insert(keyedHash(list->entries[i].folded),
+            list->firstFolded.insert(base::keyedHash(list->entries[i].folded),
                                      static_cast<std::uint32_t>(i));
     }
     list->bytes = bytes;

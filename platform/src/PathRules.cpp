@@ -1,26 +1,14 @@
 #include "platform/PathRules.h"
 
+#include "base/Encoding.h"
+
 #include <vector>
 
 namespace platform {
 
 namespace {
 
-bool isContinuationByte(char c) noexcept {
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
-// Index just past the character that starts at i.
-std::size_t characterEnd(std::string_view text, std::size_t i) noexcept {
-    ++i;
-    while (i < text.size() && isContinuationByte(text[i]))
-        ++i;
-    return i;
-}
-
-std::string_view untilNul(std::string_view text) noexcept {
-    return text.substr(0, text.find('\0'));
-}
+using base::characterEnd;
 
 bool isAsciiLetter(char c) noexcept {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -46,34 +34,34 @@ void appendNames(std::vector<std::string_view>& names, std::string_view text,
 }
 
 // Resolves "." and ".." among names; ".." at the root stays at the root.
-std::vector<std::string_view> resolveDots(const std::vector<std::string_view>& names) {
+// Every other name is kept as trim(name, isLast) gives it back, isLast telling
+// whether it is the last of names.
+template <typename Trim>
+std::vector<std::string_view> resolveDots(const std::vector<std::string_view>& names, Trim trim) {
     std::vector<std::string_view> result;
     result.reserve(names.size());
-    for (std::string_view name : names) {
-        if (name == ".")
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (names[i] == ".")
             continue;
-        if (name == "..") {
+        if (names[i] == "..") {
             if (!result.empty())
                 result.pop_back();
             continue;
         }
-        result.push_back(name);
+        result.push_back(trim(names[i], i + 1 == names.size()));
     }
     return result;
 }
 
 } // namespace
 
-std::size_t characterCount(std::string_view text) noexcept {
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < text.size(); i = characterEnd(text, i))
-        ++count;
-    return count;
+std::string_view beforeNul(std::string_view reference) noexcept {
+    return reference.substr(0, reference.find('\0'));
 }
 
 bool withinPathLimit(std::string_view fullPath) noexcept {
     return fullPath.find('\0') == std::string_view::npos &&
-           characterCount(fullPath) <= kMaxPathLength;
+           base::characterCount(fullPath) <= kMaxPathLength;
 }
 
 std::string foldCase(std::string_view name) {
@@ -186,7 +174,7 @@ std::pair<std::string, std::string_view> splitRoot(std::string_view full) {
 } // namespace
 
 std::string expand(std::string_view reference, std::string_view currentDir) {
-    reference = untilNul(reference);
+    reference = beforeNul(reference);
     if (reference.empty())
         return {};
 
@@ -224,25 +212,16 @@ std::string expand(std::string_view reference, std::string_view currentDir) {
     // Windows drops one trailing dot of each folder name ("..." becomes the
     // plain name "..", not a step up) and every trailing dot and blank of
     // the last name.
-    std::vector<std::string_view> resolved;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        std::string_view name = names[i];
-        if (name == ".")
-            continue;
-        if (name == "..") {
-            if (!resolved.empty())
-                resolved.pop_back();
-            continue;
-        }
-        const bool isLast = i + 1 == names.size() && !trailingSeparator;
-        if (isLast) {
-            while (!name.empty() && (name.back() == '.' || name.back() == ' '))
+    const std::vector<std::string_view> resolved =
+        resolveDots(names, [&](std::string_view name, bool isLast) {
+            if (isLast && !trailingSeparator) {
+                while (!name.empty() && (name.back() == '.' || name.back() == ' '))
+                    name.remove_suffix(1);
+            } else if (name.back() == '.') {
                 name.remove_suffix(1);
-        } else if (name.back() == '.') {
-            name.remove_suffix(1);
-        }
-        resolved.push_back(name);
-    }
+            }
+            return name;
+        });
 
     std::string result = root;
     for (std::string_view name : resolved) {
@@ -262,7 +241,7 @@ std::string expand(std::string_view reference, std::string_view currentDir) {
 namespace posixpath {
 
 std::string expand(std::string_view reference, std::string_view currentDir) {
-    reference = untilNul(reference);
+    reference = beforeNul(reference);
     if (reference.empty())
         return {};
 
@@ -271,7 +250,8 @@ std::string expand(std::string_view reference, std::string_view currentDir) {
     if (!isSeparator(reference.front()))
         appendNames(names, currentDir, [](char c) { return c == '/'; });
     appendNames(names, reference, isSeparator);
-    const std::vector<std::string_view> resolved = resolveDots(names);
+    const std::vector<std::string_view> resolved =
+        resolveDots(names, [](std::string_view name, bool) { return name; });
 
     std::string result;
     for (std::string_view name : resolved) {

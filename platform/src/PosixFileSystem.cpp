@@ -213,34 +213,10 @@ bool sameIdentity(const std::optional<Identity>& a, const std::optional<Identity
     return a && b && a->device == b->device && a->inode == b->inode;
 }
 
-// The entry of folder whose name equals name without regard to letter case,
-// the first in byte order that can be examined. folderError gets the errno of
-// a folder that cannot be read (0 otherwise).
-std::optional<std::pair<std::string, struct stat>>
-caseBlindEntry(const std::string& folder, std::string_view name, int& folderError) {
-    folderError = 0;
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) {
-        folderError = errno;
-        return std::nullopt;
-    }
-    const std::string folded = foldCase(name);
-    std::vector<std::string> candidates;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (foldCase(entry->d_name) == folded)
-            candidates.emplace_back(entry->d_name);
-    }
-    std::sort(candidates.begin(), candidates.end());
-    std::optional<std::pair<std::string, struct stat>> found;
-    for (std::string& candidate : candidates) {
-        struct stat st {};
-        if (::fstatat(::dirfd(dir), candidate.c_str(), &st, 0) == 0) {
-            found.emplace(std::move(candidate), st);
-            break;
-        }
-    }
-    ::closedir(dir);
-    return found;
+// What a look-up reports of entry, found in folder.
+FoundEntry foundIn(std::string_view folder, const NamedEntry& entry) {
+    return FoundEntry{entry.name, joinPath(folder, entry.name), entry.info.isDirectory,
+                      entry.info.size, localYear(entry.info.lastWrite)};
 }
 
 // Fails with access denied for anything that exists but is no regular file,
@@ -370,13 +346,7 @@ std::optional<FoundEntry> PosixFileSystem::findFirst(std::string_view fullPath) 
                                           : m_listings->findName(*folder, name);
     if (!found)
         return std::nullopt;
-    FoundEntry entry;
-    entry.name = found->name;
-    entry.isDirectory = found->info.isDirectory;
-    entry.size = found->info.size;
-    entry.lastWriteYear = localYear(found->info.lastWrite);
-    entry.path = joinPath(*folder, found->name);
-    return entry;
+    return foundIn(*folder, *found);
 }
 
 void PosixFileSystem::forgetListings() {
@@ -398,20 +368,19 @@ std::optional<FoundEntry> PosixFileSystem::findPage(std::string_view fullPath) {
     const auto [folderPart, name] = splitLast(fullPath);
     if (name.empty() || name == "." || name == "..")
         return std::nullopt;
-    std::string realName(name);
-    struct stat st {};
-    if (::stat(std::string(fullPath).c_str(), &st) != 0) {
+    NamedEntry found{std::string(name), {}};
+    if (auto info = statPath(std::string(fullPath))) {
+        found.info = *info;
+    } else {
         if (errno != ENOENT)
             return std::nullopt;
         int folderError = 0;
-        auto found = caseBlindEntry(std::string(folderPart), name, folderError);
-        if (!found)
+        auto caseBlind = caseBlindEntry(std::string(folderPart), name, folderError);
+        if (!caseBlind)
             return std::nullopt;
-        realName = std::move(found->first);
-        st = found->second;
+        found = std::move(*caseBlind);
     }
-    return FoundEntry{realName, joinPath(hostFolder(folderPart), realName), S_ISDIR(st.st_mode),
-                      static_cast<std::int64_t>(st.st_size), localYear(st.st_mtime)};
+    return foundIn(hostFolder(folderPart), found);
 }
 
 std::unique_ptr<ByteReader> PosixFileSystem::openForReading(std::string_view path) {
@@ -438,7 +407,7 @@ std::unique_ptr<ByteReader> PosixFileSystem::openForReading(std::string_view pat
             throw FileError(3);
         if (!found)
             throw FileError(folderError != 0 ? codeFromErrno(folderError) : 2);
-        opened = joinPath(folderPart, found->first);
+        opened = joinPath(folderPart, found->name);
         refuseUnlessRegular(opened);
         fd = ::open(opened.c_str(), kFlags);
         if (fd < 0)

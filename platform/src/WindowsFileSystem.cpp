@@ -182,7 +182,7 @@ void WindowsFileSystem::setCurrentDirectory(std::string_view dir) {
 }
 
 std::string WindowsFileSystem::expandPath(std::string_view reference) const {
-    reference = reference.substr(0, reference.find('\0'));
+    reference = beforeNul(reference);
     if (reference.empty())
         return {};
     const std::wstring wide = toWide(reference);

@@ -17,6 +17,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -39,6 +40,35 @@ inline std::string readFile(const fs::path& path) {
     return text.str();
 }
 
+/// Starts quendal-check with args in cwd as a child process. In the child,
+/// after the change of folder, setUp points the standard streams where the
+/// test wants them; the child ends with 126 when it returns false. Returns
+/// the child's id (the caller waits for it), or -1.
+inline pid_t startCheck(const std::vector<std::string>& args, const fs::path& cwd,
+                        const std::function<bool()>& setUp) {
+    std::vector<std::string> argv{QUENDAL_CHECK_EXE};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> rawArgv;
+    for (std::string& arg : argv)
+        rawArgv.push_back(arg.data());
+    rawArgv.push_back(nullptr);
+    const std::string cwdText = cwd.string();
+    const pid_t child = fork();
+    if (child == 0) {
+        if (chdir(cwdText.c_str()) != 0 || !setUp())
+            _exit(126);
+        execv(rawArgv[0], rawArgv.data());
+        _exit(127);
+    }
+    return child;
+}
+
+/// In a child: opens path with flags (creating it 0600) as stream fd.
+inline bool redirect(int fd, const std::string& path, int flags) {
+    const int opened = open(path.c_str(), flags, 0600);
+    return opened >= 0 && dup2(opened, fd) >= 0;
+}
+
 /// Runs quendal-check with args in cwd (a folder that exists, by default: a
 /// test's analysis may leave a removed folder current). stdout goes to
 /// stdoutPath when given; standard input holds stdinText, or is empty.
@@ -56,32 +86,16 @@ inline ProcessResult runCheck(const std::vector<std::string>& args, const fs::pa
         std::ofstream in(inPath, std::ios::binary | std::ios::trunc);
         in << stdinText.value_or("");
     }
-    std::vector<std::string> argv{QUENDAL_CHECK_EXE};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> rawArgv;
-    for (std::string& arg : argv)
-        rawArgv.push_back(arg.data());
-    rawArgv.push_back(nullptr);
-    const std::string cwdText = cwd.empty() ? capture.path().string() : cwd.string();
     const std::string outText = outPath.string();
     const std::string errText = errPath.string();
     const std::string inText = inPath.string();
-
-    const pid_t child = fork();
-    if (child == 0) {
-        if (chdir(cwdText.c_str()) != 0)
-            _exit(126);
-        const int in = open(inText.c_str(), O_RDONLY);
-        const int out = open(outText.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = open(errText.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
-            _exit(126);
-        if (unprivileged && geteuid() == 0 &&
-            (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
-            _exit(126);
-        execv(rawArgv[0], rawArgv.data());
-        _exit(127);
-    }
+    constexpr int kWritten = O_WRONLY | O_CREAT | O_TRUNC;
+    const pid_t child = startCheck(args, cwd.empty() ? capture.path() : cwd, [&] {
+        return redirect(0, inText, O_RDONLY) && redirect(1, outText, kWritten) &&
+               redirect(2, errText, kWritten) &&
+               (!unprivileged || geteuid() != 0 ||
+                (setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0));
+    });
     ProcessResult result;
     int raw = 0;
     if (child < 0 || waitpid(child, &raw, 0) != child)

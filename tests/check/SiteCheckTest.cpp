@@ -54,22 +54,10 @@ std::string terminalErrorOutput(const std::vector<std::string>& args, const fs::
         return "no terminal";
     const std::string slaveName = ptsname(master);
     const std::string outPath = (cwd / "terminal.out").string();
-    std::vector<std::string> argv{QUENDAL_CHECK_EXE};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> rawArgv;
-    for (std::string& arg : argv)
-        rawArgv.push_back(arg.data());
-    rawArgv.push_back(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        const int slave = open(slaveName.c_str(), O_RDWR | O_NOCTTY);
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (slave < 0 || out < 0 || chdir(cwd.c_str()) != 0 || dup2(out, 1) < 0 ||
-            dup2(slave, 2) < 0)
-            _exit(126);
-        execv(rawArgv[0], rawArgv.data());
-        _exit(127);
-    }
+    const pid_t child = startCheck(args, cwd, [&] {
+        return redirect(1, outPath, O_WRONLY | O_CREAT | O_TRUNC) &&
+               redirect(2, slaveName, O_RDWR | O_NOCTTY);
+    });
     std::string received;
     char buffer[4096];
     for (;;) {

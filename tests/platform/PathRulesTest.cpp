@@ -1,5 +1,7 @@
 #include "platform/PathRules.h"
 
+#include "base/Encoding.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -121,11 +123,16 @@ TEST(PathLimit, AtMost259CharactersNameAFile) {
 
     // characters, not bytes: "ä" is two bytes of UTF-8 but one character
     std::string umlauts = "/";
-    while (platform::characterCount(umlauts) < 259)
+    while (base::characterCount(umlauts) < 259)
         umlauts += "ä";
     EXPECT_EQ(umlauts.size(), 1u + 2 * 258);
     EXPECT_TRUE(platform::withinPathLimit(umlauts));
     EXPECT_FALSE(platform::withinPathLimit(umlauts + "ä"));
+
+    // Each byte that forms no character counts as one.
+    const std::string illFormed = at259.substr(0, 257) + "\xC0\x80";
+    EXPECT_TRUE(platform::withinPathLimit(illFormed));
+    EXPECT_FALSE(platform::withinPathLimit(illFormed + "\x80"));
 
     EXPECT_FALSE(platform::withinPathLimit("/a\0b"s));
 }
@@ -159,6 +166,14 @@ TEST(WildcardMatch, ActsAsADirectorySearch) {
         {"?.GIF", "ab.gif", false},
         {"?.GIF", "ä.gif", true},
         {"?.GIF", ".gif", false},
+        // Bytes that form no character are one each, as Windows-1252 reads them.
+        {"?.GIF", "\xE4.gif", true},
+        {"?.GIF", "\xC0\x80.gif", false},
+        {"??.GIF", "\xC0\x80.gif", true},
+        {"??.GIF", "a\x80\x80.gif", false},
+        {"???.GIF", "a\x80\x80.gif", true},
+        {"*?", "\xE2\x82", true},
+        {"?", "\xE2\x82", false},
         {"*", "anything", true},
         {"*", ".hidden", true},
         {"*.*", "README", true},

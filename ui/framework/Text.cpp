@@ -1,7 +1,7 @@
 #include "framework/Text.h"
 
-#include "analysis/Encoding.h"
 #include "analysis/TextWidth.h"
+#include "base/Encoding.h"
 
 #include <optional>
 #include <string>
@@ -15,7 +15,7 @@ QString fromBytes(std::string_view bytes) {
     std::u32string characters;
     characters.reserve(bytes.size());
     for (std::size_t i = 0; i < bytes.size();)
-        characters += analysis::nextCharacter(bytes, i);
+        characters += base::nextCharacter(bytes, i);
     return QString::fromUcs4(characters.data(), static_cast<qsizetype>(characters.size()));
 }
 

@@ -1,6 +1,6 @@
 #include "richtext/TextDecoding.h"
 
-#include "analysis/Encoding.h"
+#include "base/Encoding.h"
 
 #include <QStringDecoder>
 
@@ -17,7 +17,7 @@ QString normaliseLineEnds(QString text) {
 } // namespace
 
 char16_t cp1252ToUnicode(unsigned char byte) noexcept {
-    return static_cast<char16_t>(analysis::cp1252ToUnicode(byte));
+    return static_cast<char16_t>(base::cp1252ToUnicode(byte));
 }
 
 QString fromCp1252(std::string_view bytes) {

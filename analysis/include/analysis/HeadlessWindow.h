@@ -3,6 +3,7 @@
 // text widths from the headless font table. Used by quendal-check and tests.
 
 #include "analysis/PageWindow.h"
+#include "analysis/WindowTexts.h"
 
 #include <array>
 #include <map>
@@ -41,7 +42,7 @@ private:
     // Cells survive a smaller row count, as a grid keeps them; they read empty meanwhile.
     std::vector<Row> m_cells;
     std::size_t m_rowCount = 2;
-    int m_firstColumnWidth = 229;
+    int m_firstColumnWidth = kWideColumn;
     std::map<Caption, std::string> m_captions;
     bool m_hinweisVisible = false;
     bool m_okVisible = false;

@@ -3,7 +3,7 @@
 // file table's AddFile. TMainForm owns one PageScan and forwards to it.
 
 #include "analysis/PageWindow.h"
-#include "platform/HashIndex.h"
+#include "base/HashIndex.h"
 
 #include <cstdint>
 #include <functional>
@@ -18,16 +18,15 @@ struct FoundEntry;
 
 namespace analysis {
 
-/// The bytes-per-second rows of the result, in display order.
+/// The bits-per-second rows of the result, in display order; each label's
+/// start caption (WindowTexts.h) names its rate.
 struct Rate {
     Caption label;
-    std::string_view prefix;
     std::int64_t bitsPerSecond;
 };
 inline constexpr Rate kRates[] = {
-    {Caption::Rate14, "14,4K: ", 14400}, {Caption::Rate28, "28,8K: ", 28800},
-    {Caption::Rate33, "33,6K: ", 33600}, {Caption::Rate56, " 56K: ", 56000},
-    {Caption::Rate64, " 64K: ", 64000},  {Caption::Rate128, " 128K: ", 128000},
+    {Caption::Rate14, 14400}, {Caption::Rate28, 28800}, {Caption::Rate33, 33600},
+    {Caption::Rate56, 56000}, {Caption::Rate64, 64000}, {Caption::Rate128, 128000},
 };
 
 /// Totals from this many bytes on get the red warning.
@@ -125,7 +124,7 @@ private:
     // The pathKey() of each listed file's path on disk, so that the
     // duplicate test does not walk the table for every file.
     std::vector<std::string> m_listed;
-    platform::HashIndex m_listedIndex;
+    base::HashIndex m_listedIndex;
     std::function<void(const ListedRow&)> m_rowListed;
     std::function<void(const MissingReference&)> m_referenceMissing;
 };

@@ -12,7 +12,7 @@
 // sees the disk as it is when it starts. POSIX only.
 #ifndef _WIN32
 
-#include "platform/HashIndex.h"
+#include "base/HashIndex.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -55,8 +55,16 @@ struct NamedEntry {
 /// folder and name joined by one '/'.
 [[nodiscard]] std::string joinPath(std::string_view folder, std::string_view name);
 
-/// What stat() (following links) shows of path; nothing when it fails.
+/// What stat() (following links) shows of path; nothing when it fails, with
+/// errno as stat() left it.
 [[nodiscard]] std::optional<EntryInfo> statPath(const std::string& path);
+
+/// The entry of folder whose name equals name without regard to letter case
+/// (foldCase), read straight from the disk and kept nowhere: the first in
+/// listing order that can be examined. folderError gets the errno of a folder
+/// that cannot be opened, 0 otherwise.
+[[nodiscard]] std::optional<NamedEntry> caseBlindEntry(const std::string& folder,
+                                                       std::string_view name, int& folderError);
 
 class FolderListings {
 public:

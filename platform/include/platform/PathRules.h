@@ -14,12 +14,14 @@ namespace platform {
 /// longer paths up to the host's own limit (FileSystem::findFirst).
 inline constexpr std::size_t kMaxPathLength = 259;
 
-/// The number of characters (Unicode code points; each byte of invalid UTF-8
-/// counts as one) in a UTF-8 text.
-[[nodiscard]] std::size_t characterCount(std::string_view text) noexcept;
+/// A reference ends at its first byte 0, as the system calls that look it up
+/// read it: its bytes before that byte, or all of them when there is none.
+/// Every place that takes a reference apart (the page reader, the scan's
+/// AddFile, the expansions of both hosts) cuts it here.
+[[nodiscard]] std::string_view beforeNul(std::string_view reference) noexcept;
 
 /// True when a full path fits the classic limit (at most kMaxPathLength
-/// characters) and holds no byte 0.
+/// characters as base::characterCount counts them) and holds no byte 0.
 [[nodiscard]] bool withinPathLimit(std::string_view fullPath) noexcept;
 
 /// Case folding for look-ups: "A"–"Z" become "a"–"z", and the upper-case
@@ -32,9 +34,9 @@ inline constexpr std::size_t kMaxPathLength = 259;
 
 /// Matches a name against a pattern of a directory search, without regard
 /// to letter case (foldCase): "*" stands for any run of characters, "?" for
-/// exactly one character, every other character for itself. As on Windows,
-/// a pattern ending in ".*" also matches the name without that extension,
-/// so "*.*" matches every name.
+/// exactly one character (as base/Encoding.h decodes them), every other character for itself. As on
+/// Windows, a pattern ending in ".*" also matches the name without that extension, so "*.*" matches
+/// every name.
 [[nodiscard]] bool wildcardMatch(std::string_view pattern, std::string_view name);
 
 /// wildcardMatch for a pattern and a name that are both foldCase'd already,

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace platform {
+namespace base {
 
 /// SipHash-1-3 and SipHash-2-4 of bytes under the 128-bit key (k0, k1), the
 /// key's bytes read little-endian.
@@ -19,4 +19,4 @@ namespace platform {
 /// run, and differently (with overwhelming likelihood) in the next.
 [[nodiscard]] std::uint64_t keyedHash(std::string_view bytes) noexcept;
 
-} // namespace platform
+} // namespace base

@@ -1,9 +1,9 @@
-#include "platform/KeyedHash.h"
+#include "base/KeyedHash.h"
 
 #include <chrono>
 #include <random>
 
-namespace platform {
+namespace base {
 
 namespace {
 
@@ -96,4 +96,4 @@ std::uint64_t keyedHash(std::string_view bytes) noexcept {
     return sipHash13(key.k0, key.k1, bytes);
 }
 
-} // namespace platform
+} // namespace base

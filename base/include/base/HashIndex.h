@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-namespace platform {
+namespace base {
 
 class HashIndex {
 public:
@@ -69,4 +69,4 @@ private:
     std::size_t m_size = 0;
 };
 
-} // namespace platform
+} // namespace base

@@ -1,8 +1,8 @@
-#include "analysis/Encoding.h"
+#include "base/Encoding.h"
 
 #include <array>
 
-namespace analysis {
+namespace base {
 namespace {
 
 // 0x80–0x9F are where Windows-1252 differs from Latin-1.
@@ -70,6 +70,18 @@ std::size_t utf8SequenceLength(std::string_view text, std::size_t i) noexcept {
     return length;
 }
 
+std::size_t characterEnd(std::string_view text, std::size_t i) noexcept {
+    const std::size_t length = utf8SequenceLength(text, i);
+    return i + (length == 0 ? 1 : length);
+}
+
+std::size_t characterCount(std::string_view text) noexcept {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < text.size(); i = characterEnd(text, i))
+        ++count;
+    return count;
+}
+
 char32_t nextCharacter(std::string_view text, std::size_t& i) noexcept {
     const std::size_t length = utf8SequenceLength(text, i);
     if (length == 0)
@@ -82,4 +94,4 @@ char32_t nextCharacter(std::string_view text, std::size_t& i) noexcept {
     return code;
 }
 
-} // namespace analysis
+} // namespace base
