@@ -98,7 +98,12 @@ void forEachCaptionPart(std::string_view caption,
     text(caption.size());
 }
 
-int captionWidth(std::string_view caption, const std::function<int(std::string_view)>& pieceWidth) {
+int tabStopPixels(int linePixels) {
+    return linePixels == 20 ? 60 : linePixels == 16 ? 50 : kTabStopPixels;
+}
+
+int captionWidth(std::string_view caption, const std::function<int(std::string_view)>& pieceWidth,
+                 int tabStop) {
     if (caption.find_first_of("&\t") == std::string_view::npos)
         return pieceWidth(caption);
     // Text between tabs is measured in one piece, as it is drawn.
@@ -110,7 +115,7 @@ int captionWidth(std::string_view caption, const std::function<int(std::string_v
         } else if (part.kind == CaptionPart::Kind::Tab) {
             width += pieceWidth(piece);
             piece.clear();
-            width = (width / kTabStopPixels + 1) * kTabStopPixels;
+            width = (width / tabStop + 1) * tabStop;
         }
     });
     return width + pieceWidth(piece);
@@ -126,8 +131,9 @@ int msSansSerifWidth(std::string_view caption) {
 
 int msSansSerifWidthAt(std::string_view caption, int linePixels) {
     const Strike& strike = strikeFor(linePixels);
-    return captionWidth(caption,
-                        [&strike](std::string_view piece) { return pieceWidth(strike, piece); });
+    return captionWidth(
+        caption, [&strike](std::string_view piece) { return pieceWidth(strike, piece); },
+        tabStopPixels(linePixels));
 }
 
 } // namespace analysis

@@ -11,6 +11,7 @@
 #include "analysis/PageScan.h"
 #include "analysis/TextWidth.h"
 #include "framework/Application.h"
+#include "framework/AutoSizeLabel.h"
 #include "framework/Bevel.h"
 #include "framework/FlatSpeedButton.h"
 #include "framework/ScreenDensity.h"
@@ -30,10 +31,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A main window made at 120 dpi; the density goes back to 96 afterwards.
-struct WindowAt120Dpi {
-    WindowAt120Dpi() {
-        framework::setScreenDensity(framework::densityForDpi(120));
+// A main window made at a dpi (120 unless told); the density goes back to 96
+// afterwards.
+struct WindowAtDpi {
+    explicit WindowAtDpi(double dpi = 120) {
+        framework::setScreenDensity(framework::densityForDpi(dpi));
         framework::setUpApplication(*qApp);
         startFolder = home.mkdir("homepage/varnholm");
         qputenv("HOME", QByteArray::fromStdString(home.path().string()));
@@ -43,13 +45,13 @@ struct WindowAt120Dpi {
         if (!QTest::qWaitForWindowActive(&windows->MainForm))
             qWarning("main window did not become active");
     }
-    ~WindowAt120Dpi() {
+    ~WindowAtDpi() {
         windows.reset();
         framework::setScreenDensity(framework::densityForDpi(96));
         framework::setUpApplication(*qApp);
     }
-    WindowAt120Dpi(const WindowAt120Dpi&) = delete;
-    WindowAt120Dpi& operator=(const WindowAt120Dpi&) = delete;
+    WindowAtDpi(const WindowAtDpi&) = delete;
+    WindowAtDpi& operator=(const WindowAtDpi&) = delete;
 
     [[nodiscard]] TMainForm& form() const { return windows->MainForm; }
     template <class T> [[nodiscard]] T* control(const char* name) const {
@@ -71,6 +73,9 @@ private slots:
     void densityFollowsTheDpi();
     void geometryAndFontScaleButNotPositionOrRunTimeSizes();
     void shorteningAt120DpiUsesTheSixteenPixelStrike();
+    void wholeFactorDrawsTheNinetySixDpiPictureEnlarged();
+    void spacingInsideControlsGrowsWithTheLine_data();
+    void spacingInsideControlsGrowsWithTheLine();
     void helpDocumentGrowsWithTheDensity();
 };
 
@@ -78,25 +83,66 @@ void TestDensity::densityFollowsTheDpi_data() {
     QTest::addColumn<double>("dpi");
     QTest::addColumn<double>("scale");
     QTest::addColumn<int>("linePixels");
-    QTest::newRow("72") << 72.0 << 1.0 << 13;
-    QTest::newRow("96") << 96.0 << 1.0 << 13;
-    QTest::newRow("120") << 120.0 << 1.25 << 16;
-    QTest::newRow("144") << 144.0 << 1.5 << 20;
-    QTest::newRow("192") << 192.0 << 2.0 << 20;
-    QTest::newRow("288") << 288.0 << 3.0 << 20;
+    QTest::addColumn<int>("pixelFactor");
+    QTest::newRow("72") << 72.0 << 1.0 << 13 << 1;
+    QTest::newRow("96") << 96.0 << 1.0 << 13 << 1;
+    QTest::newRow("120") << 120.0 << 1.25 << 16 << 1;
+    QTest::newRow("144") << 144.0 << 1.5 << 20 << 1;
+    QTest::newRow("168") << 168.0 << 2.0 << 20 << 2;
+    QTest::newRow("192") << 192.0 << 2.0 << 20 << 2;
+    QTest::newRow("288") << 288.0 << 3.0 << 20 << 3;
 }
 
 void TestDensity::densityFollowsTheDpi() {
     QFETCH(double, dpi);
     QFETCH(double, scale);
     QFETCH(int, linePixels);
+    QFETCH(int, pixelFactor);
     const framework::ScreenDensity density = framework::densityForDpi(dpi);
     QCOMPARE(density.scale, scale);
     QCOMPARE(density.linePixels, linePixels);
+    QCOMPARE(density.pixelFactor, pixelFactor);
+}
+
+namespace {
+
+// Whether every pixel of image repeats in factor × factor blocks, and how many
+// pixels differ from the top-left one (so that a blank picture does not pass).
+bool isEnlargedBy(const QImage& image, int factor, int& marked) {
+    marked = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) != image.pixel(x - x % factor, y - y % factor))
+                return false;
+            marked += image.pixel(x, y) != image.pixel(0, 0) ? 1 : 0;
+        }
+    return true;
+}
+
+} // namespace
+
+void TestDensity::wholeFactorDrawsTheNinetySixDpiPictureEnlarged() {
+    const WindowAtDpi window(192);
+    TMainForm& form = window.form();
+    // Labels, bold ones too, the bevels and the buttons: every pixel a 2 x 2 block.
+    for (const char* name :
+         {"Label28", "Label56", "Bevel1", "Bevel2", "OpenButton", "AboutButton"}) {
+        auto* control = window.control<QWidget>(name);
+        QVERIFY2(control != nullptr, name);
+        int marked = 0;
+        QVERIFY2(isEnlargedBy(control->grab().toImage(), 2, marked), name);
+        QVERIFY2(marked > 0, name);
+    }
+    // Text is measured in the 96-dpi strike, twice: labels and the shortening alike.
+    for (const char* text : {"Dateiname", "Gesamtgröße: 61 KB", "/…/BILDER/LOGO.GIF", "Ä&&Ö\tß"})
+        QCOMPARE(form.textWidth(text), 2 * analysis::msSansSerifWidth(text));
+    auto* label = window.control<framework::AutoSizeLabel>("Label28");
+    QCOMPARE(label->width(), 2 * analysis::msSansSerifWidth(label->caption().toStdString()));
+    QCOMPARE(label->height(), 26);
 }
 
 void TestDensity::geometryAndFontScaleButNotPositionOrRunTimeSizes() {
-    const WindowAt120Dpi window;
+    const WindowAtDpi window;
     TMainForm& form = window.form();
     QCOMPARE(form.size(), QSize(403, 321)); // 322 x 257
     QCOMPARE(form.pos(), QPoint(207, 118));
@@ -113,8 +159,113 @@ void TestDensity::geometryAndFontScaleButNotPositionOrRunTimeSizes() {
     QCOMPARE(grid->columnWidth(1), 70);
 }
 
+namespace {
+
+// The density for windows made meanwhile; 96 dpi again afterwards.
+struct DensityScope {
+    explicit DensityScope(double dpi) {
+        framework::setScreenDensity(framework::densityForDpi(dpi));
+        framework::setUpApplication(*qApp);
+    }
+    ~DensityScope() {
+        framework::setScreenDensity(framework::densityForDpi(96));
+        framework::setUpApplication(*qApp);
+    }
+    DensityScope(const DensityScope&) = delete;
+    DensityScope& operator=(const DensityScope&) = delete;
+};
+
+bool isDark(QRgb pixel) {
+    return qGray(pixel) < 128;
+}
+
+// The first column from left on with a dark pixel between rows top and
+// bottom (exclusive), or -1.
+int firstDarkColumn(const QImage& image, int left = 0, int top = 0, int bottom = -1) {
+    if (bottom < 0)
+        bottom = image.height();
+    for (int x = left; x < image.width(); ++x)
+        for (int y = top; y < bottom; ++y)
+            if (isDark(image.pixel(x, y)))
+                return x;
+    return -1;
+}
+
+int firstDarkRow(const QImage& image, int left, int right) {
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = left; x < right; ++x)
+            if (isDark(image.pixel(x, y)))
+                return y;
+    return -1;
+}
+
+} // namespace
+
+void TestDensity::spacingInsideControlsGrowsWithTheLine_data() {
+    QTest::addColumn<double>("dpi");
+    QTest::addColumn<int>("tabStop");
+    QTest::addColumn<int>("cellInset");
+    QTest::addColumn<int>("glyphSpacing");
+    QTest::newRow("96") << 96.0 << 40 << 2 << 4;
+    QTest::newRow("120") << 120.0 << 50 << 3 << 5;
+    QTest::newRow("144") << 144.0 << 60 << 3 << 6;
+    QTest::newRow("192") << 192.0 << 80 << 4 << 8;
+}
+
+void TestDensity::spacingInsideControlsGrowsWithTheLine() {
+    QFETCH(double, dpi);
+    QFETCH(int, tabStop);
+    QFETCH(int, cellInset);
+    QFETCH(int, glyphSpacing);
+    const DensityScope density(dpi);
+
+    // Where the letter alone starts in a label: its bearing, and its top row.
+    framework::AutoSizeLabel letter;
+    letter.setCaption(QStringLiteral("Hl"));
+    const QImage letterImage = letter.grab().toImage();
+    const int bearing = firstDarkColumn(letterImage);
+    const int letterTop = firstDarkRow(letterImage, 0, letterImage.width());
+    QVERIFY(bearing >= 0 && letterTop >= 0);
+
+    framework::AutoSizeLabel tabbed;
+    tabbed.setCaption(QStringLiteral("\tHl"));
+    QCOMPARE(tabbed.width(), tabStop + letter.width());
+    QCOMPARE(firstDarkColumn(tabbed.grab().toImage()), tabStop + bearing);
+
+    framework::StringGrid grid;
+    grid.setDefaultRowHeight(framework::scaled(16));
+    grid.setColumnCount(1);
+    grid.setRowCount(3);
+    grid.setColumnWidth(0, 200);
+    grid.setCell(0, 2, QStringLiteral("Hl"));
+    grid.resize(260, 200);
+    const QImage cells = grid.viewport()->grab().toImage();
+    const int rowTop = 2 * (grid.defaultRowHeight() + framework::screenDensity().pixelFactor);
+    const int rowBottom = rowTop + grid.defaultRowHeight();
+    QCOMPARE(firstDarkColumn(cells, 0, rowTop, rowBottom), cellInset + bearing);
+    QCOMPARE(firstDarkRow(cells.copy(0, rowTop, 200, grid.defaultRowHeight()), 0, 200),
+             cellInset + letterTop);
+
+    // A solid glyph: its last column, then the gap, then the caption.
+    QImage solid(16, 16, QImage::Format_RGB32);
+    solid.fill(Qt::black);
+    solid.setPixel(0, 15, qRgb(255, 255, 255)); // the transparent colour
+    framework::FlatSpeedButton button;
+    button.setGlyph(QPixmap::fromImage(solid));
+    button.setCaption(QStringLiteral("Hl"));
+    button.resize(framework::scaled(80), framework::scaled(22));
+    const QImage face = button.grab().toImage();
+    const int middle = face.height() / 2;
+    const int glyphLeft = firstDarkColumn(face, 0, middle, middle + 1);
+    int glyphEnd = glyphLeft;
+    while (isDark(face.pixel(glyphEnd, middle)))
+        ++glyphEnd;
+    const int captionLeft = firstDarkColumn(face, glyphEnd);
+    QCOMPARE(captionLeft - glyphEnd, glyphSpacing + bearing);
+}
+
 void TestDensity::shorteningAt120DpiUsesTheSixteenPixelStrike() {
-    const WindowAt120Dpi window;
+    const WindowAtDpi window;
     TMainForm& form = window.form();
     const auto width16 = [](std::string_view text) {
         return analysis::msSansSerifWidthAt(text, 16);

@@ -1,6 +1,7 @@
 #include "framework/AutoSizeLabel.h"
 
 #include "analysis/TextWidth.h"
+#include "framework/PixelDoubling.h"
 #include "framework/Text.h"
 
 #include <QAccessible>
@@ -36,26 +37,38 @@ void AutoSizeLabel::setTextColor(const QColor& color) {
 int AutoSizeLabel::advance(char32_t cp) const {
     auto known = m_advances.find(cp);
     if (known == m_advances.end())
-        known = m_advances.emplace(cp, fontMetrics().horizontalAdvance(QString::fromUcs4(&cp, 1)))
-                    .first;
+        known =
+            m_advances
+                .emplace(
+                    cp,
+                    QFontMetrics(controlFont(font())).horizontalAdvance(QString::fromUcs4(&cp, 1)))
+                .first;
     return known->second + (m_bold ? 1 : 0);
+}
+
+int AutoSizeLabel::tabStop() const {
+    return analysis::tabStopPixels(QFontMetrics(controlFont(font())).height());
 }
 
 int AutoSizeLabel::captionWidth(const QString& caption) const {
     // The bitmap font has no kerning and is drawn unshaped, so a text is as
     // wide as its characters; each character's advance is measured once, which
     // keeps a table of many rows from shaping every path it shortens.
-    return analysis::captionWidth(caption.toStdString(), [this](std::string_view piece) {
-        int width = 0;
-        for (const char32_t cp :
-             QString::fromUtf8(piece.data(), static_cast<qsizetype>(piece.size())).toUcs4())
-            width += advance(cp);
-        return width;
-    });
+    const int width = analysis::captionWidth(
+        caption.toStdString(),
+        [this](std::string_view piece) {
+            int width = 0;
+            for (const char32_t cp :
+                 QString::fromUtf8(piece.data(), static_cast<qsizetype>(piece.size())).toUcs4())
+                width += advance(cp);
+            return width;
+        },
+        tabStop());
+    return width * pixelFactor();
 }
 
 QSize AutoSizeLabel::sizeHint() const {
-    return {captionWidth(m_caption), fontMetrics().height()};
+    return {captionWidth(m_caption), QFontMetrics(controlFont(font())).height() * pixelFactor()};
 }
 
 void AutoSizeLabel::fitToCaption() {
@@ -74,7 +87,12 @@ void AutoSizeLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setFont(font());
     painter.setPen(m_color.isValid() ? m_color : palette().color(QPalette::WindowText));
-    const int baseline = fontMetrics().ascent();
+    paintPixels(painter, rect(), [this](QPainter& pixels) { paintCaption(pixels); });
+}
+
+void AutoSizeLabel::paintCaption(QPainter& painter) const {
+    const int baseline = painter.fontMetrics().ascent();
+    const int tab = tabStop();
     int x = 0;
     bool underlineNext = false;
     analysis::forEachCaptionPart(toBytes(m_caption), [&](const analysis::CaptionPart& part) {
@@ -83,7 +101,7 @@ void AutoSizeLabel::paintEvent(QPaintEvent*) {
             underlineNext = true;
             return;
         case analysis::CaptionPart::Kind::Tab:
-            x = (x / analysis::kTabStopPixels + 1) * analysis::kTabStopPixels;
+            x = (x / tab + 1) * tab;
             return;
         case analysis::CaptionPart::Kind::Text:
             break;

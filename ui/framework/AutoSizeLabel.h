@@ -1,7 +1,8 @@
 #pragma once
 // A label that sizes itself to its caption, measured and drawn on one line
 // like a Windows label: "&&" draws as "&", a lone "&" underlines the next
-// character and is not drawn itself, tabs go to the next 40-pixel stop.
+// character and is not drawn itself, tabs go to the next stop (40 pixels at
+// 96 dpi).
 // Bold is drawn as Windows emboldens a bitmap font: each glyph once more one
 // pixel to the right, every advance one pixel wider.
 
@@ -10,6 +11,8 @@
 #include <QWidget>
 
 #include <unordered_map>
+
+class QPainter;
 
 namespace framework {
 
@@ -39,7 +42,10 @@ protected:
 
 private:
     void fitToCaption();
+    // In 96-dpi pixels when pixels are enlarged, as are the next two.
     [[nodiscard]] int advance(char32_t cp) const;
+    [[nodiscard]] int tabStop() const;
+    void paintCaption(QPainter& painter) const;
 
     QString m_caption;
     // Advance of each character met so far, in the current font, without bold.

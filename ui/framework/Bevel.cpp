@@ -1,5 +1,7 @@
 #include "framework/Bevel.h"
 
+#include "framework/PixelDoubling.h"
+
 #include <QPainter>
 
 namespace framework {
@@ -17,14 +19,16 @@ void Bevel::paintEvent(QPaintEvent*) {
     const QColor light = palette().color(QPalette::Light);
     const QColor topLeft = m_raised ? light : shadow;
     const QColor bottomRight = m_raised ? shadow : light;
-    const int right = width() - 1;
-    const int bottom = height() - 1;
-    painter.setPen(topLeft);
-    painter.drawLine(0, 0, right, 0);
-    painter.drawLine(0, 0, 0, bottom);
-    painter.setPen(bottomRight);
-    painter.drawLine(right, 0, right, bottom);
-    painter.drawLine(0, bottom, right, bottom);
+    const int right = width() / pixelFactor() - 1;
+    const int bottom = height() / pixelFactor() - 1;
+    paintPixels(painter, rect(), [&](QPainter& pixels) {
+        pixels.setPen(topLeft);
+        pixels.drawLine(0, 0, right, 0);
+        pixels.drawLine(0, 0, 0, bottom);
+        pixels.setPen(bottomRight);
+        pixels.drawLine(right, 0, right, bottom);
+        pixels.drawLine(0, bottom, right, bottom);
+    });
 }
 
 } // namespace framework

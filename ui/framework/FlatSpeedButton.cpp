@@ -1,5 +1,6 @@
 #include "framework/FlatSpeedButton.h"
 
+#include "framework/PixelDoubling.h"
 #include "framework/Text.h"
 
 #include <QBitmap>
@@ -56,9 +57,10 @@ QPixmap FlatSpeedButton::glyphImage(int index) const {
 }
 
 QSize FlatSpeedButton::sizeHint() const {
-    const QSize text = fontMetrics().size(Qt::TextShowMnemonic, m_caption);
-    const int glyph = m_imageCount > 0 ? m_strip.height() + kGlyphSpacing : 0;
-    return {text.width() + glyph + 8, std::max(text.height(), m_strip.height()) + 6};
+    const QSize text = QFontMetrics(controlFont(font())).size(Qt::TextShowMnemonic, m_caption);
+    const int glyph = m_imageCount > 0 ? m_strip.height() + controlPixels(kGlyphSpacing) : 0;
+    return QSize(text.width() + glyph + 8, std::max(text.height(), m_strip.height()) + 6) *
+           pixelFactor();
 }
 
 void FlatSpeedButton::enterEvent(QEnterEvent* event) {
@@ -73,9 +75,15 @@ void FlatSpeedButton::leaveEvent(QEvent* event) {
 
 void FlatSpeedButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    painter.setFont(font());
+    paintPixels(painter, rect(), [this](QPainter& pixels) { paintButton(pixels); });
+}
+
+void FlatSpeedButton::paintButton(QPainter& painter) const {
     const bool down = isDown() || isChecked();
     const bool hot = underMouse() && isEnabled();
-    const QRect r = rect().adjusted(0, 0, -1, -1);
+    const QSize size = this->size() / pixelFactor();
+    const QRect r = QRect(QPoint(0, 0), size).adjusted(0, 0, -1, -1);
     if (down || hot) {
         // One-pixel edge, as a flat button shows it under the pointer.
         const QColor light = palette().color(QPalette::Light);
@@ -88,19 +96,19 @@ void FlatSpeedButton::paintEvent(QPaintEvent*) {
         painter.drawLine(r.bottomLeft(), r.bottomRight());
     }
 
-    const QFontMetrics metrics = fontMetrics();
+    const QFontMetrics metrics = painter.fontMetrics();
     const QSize textSize = metrics.size(Qt::TextShowMnemonic, m_caption);
     const int glyphSide = m_imageCount > 0 ? m_strip.height() : 0;
-    const int spacing = glyphSide > 0 && !m_caption.isEmpty() ? kGlyphSpacing : 0;
+    const int spacing = glyphSide > 0 && !m_caption.isEmpty() ? controlPixels(kGlyphSpacing) : 0;
     const int total = glyphSide + spacing + textSize.width();
     const int offset = down ? 1 : 0;
-    int x = (width() - total + 1) / 2 + offset;
+    int x = (size.width() - total + 1) / 2 + offset;
     if (glyphSide > 0) {
         const int index = !isEnabled() ? 1 : isChecked() ? 3 : down ? 2 : 0;
-        painter.drawPixmap(x, (height() - glyphSide + 1) / 2 + offset, glyphImage(index));
+        painter.drawPixmap(x, (size.height() - glyphSide + 1) / 2 + offset, glyphImage(index));
         x += glyphSide + spacing;
     }
-    const QRect textRect(x, (height() - textSize.height() + 1) / 2 + offset, textSize.width(),
+    const QRect textRect(x, (size.height() - textSize.height() + 1) / 2 + offset, textSize.width(),
                          textSize.height());
     painter.setPen(
         palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
@@ -111,7 +119,7 @@ void FlatSpeedButton::drawCaption(QPainter& painter, QPoint topLeft) const {
     // Qt's own mnemonic underline follows the font's underline metrics, two
     // pixels thick in this font; the classic look underlines the accelerator
     // with a single line of pixels just below the baseline.
-    const QFontMetrics metrics = fontMetrics();
+    const QFontMetrics metrics = painter.fontMetrics();
     const QString text = readableCaption(m_caption);
     const int baseline = topLeft.y() + metrics.ascent();
     painter.drawText(topLeft.x(), baseline, text);

@@ -44,7 +44,8 @@ ScreenDensity densityForDpi(double dpi) {
         return {1.25, 16};
     if (factor < 1.75)
         return {1.5, 20};
-    return {std::round(factor), 20};
+    const double whole = std::round(factor);
+    return {whole, 20, static_cast<int>(whole)};
 }
 
 void takeOverScaling() {

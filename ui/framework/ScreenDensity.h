@@ -11,13 +11,20 @@ namespace framework {
 struct ScreenDensity {
     /// Factor for the designed geometry (1 at 96 dpi).
     double scale = 1.0;
-    /// The bitmap font's strike: 13, 16 or 20 pixels per line.
+    /// The bitmap font's strike: 13, 16 or 20 pixels per line. Qt's own
+    /// widgets (dialogs, message boxes) draw in it; so do the program's own
+    /// controls unless pixelFactor is above 1.
     int linePixels = 13;
+    /// At a whole-number scale of 2 or more, the program's own controls draw
+    /// their 96-dpi picture with each pixel a pixelFactor-square block, the
+    /// 13-pixel strike included; 1 otherwise.
+    int pixelFactor = 1;
 };
 
 /// The density for a logical dpi: 96 → ×1 with the 13-pixel strike, 120 →
 /// ×1.25 with the 16-pixel strike, 144 → ×1.5 with the 20-pixel strike, and
-/// from 168 on the nearest whole factor with the 20-pixel strike.
+/// from 168 on the nearest whole factor, drawn pixel for pixel enlarged (with
+/// the 20-pixel strike for Qt's own widgets).
 [[nodiscard]] ScreenDensity densityForDpi(double dpi);
 
 /// Call before the QApplication is made: turns Qt's own scaling off and takes

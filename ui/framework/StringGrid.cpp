@@ -1,5 +1,7 @@
 #include "framework/StringGrid.h"
 
+#include "framework/PixelDoubling.h"
+
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -18,6 +20,14 @@ StringGrid::StringGrid(QWidget* parent) : QAbstractScrollArea(parent) {
     m_columnWidths.assign(5, m_defaultColumnWidth);
     m_cells.assign(5, std::vector<QString>(5));
     updateScrollBars();
+}
+
+int StringGrid::lineWidth() {
+    return pixelFactor();
+}
+
+int StringGrid::textInset() {
+    return controlPixels(kTextInset) * pixelFactor();
 }
 
 void StringGrid::setColumnCount(int columns) {
@@ -95,7 +105,7 @@ void StringGrid::setCurrentRow(int row) {
 int StringGrid::columnLeft(int column) const {
     int x = 0;
     for (int c = 0; c < column; ++c)
-        x += m_columnWidths[static_cast<std::size_t>(c)] + kLineWidth;
+        x += m_columnWidths[static_cast<std::size_t>(c)] + lineWidth();
     return x;
 }
 
@@ -275,27 +285,33 @@ void StringGrid::paintEvent(QPaintEvent*) {
     const QColor fixedLine(Qt::black);
     const int baseline = fontMetrics().ascent();
     const int viewHeight = viewport()->height();
+    const int line = lineWidth();
+    const int inset = textInset();
+    const int enlarged = pixelFactor();
 
     auto paintRow = [&](int row, int y) {
         const bool fixed = row < m_fixedRows;
         const bool selected = !fixed && row == m_current;
         for (int c = 0; c < columnCount(); ++c) {
             const QRect cellBox(columnLeft(c) - m_left, y, columnWidth(c), m_rowHeight);
-            if (cellBox.right() + kLineWidth < 0 || cellBox.left() >= viewport()->width())
+            if (cellBox.right() + line < 0 || cellBox.left() >= viewport()->width())
                 continue;
-            painter.setPen(fixed ? fixedLine : normalLine);
-            painter.drawLine(cellBox.right() + 1, y, cellBox.right() + 1, y + m_rowHeight);
-            painter.drawLine(cellBox.left(), y + m_rowHeight, cellBox.right() + 1, y + m_rowHeight);
+            const QColor gridLine = fixed ? fixedLine : normalLine;
+            painter.fillRect(cellBox.right() + 1, y, line, m_rowHeight + line, gridLine);
+            painter.fillRect(cellBox.left(), y + m_rowHeight, cellBox.width() + line, line,
+                             gridLine);
             if (cellBox.isEmpty())
                 continue;
             if (fixed) {
                 painter.fillRect(cellBox, pal.color(QPalette::Button));
-                painter.setPen(pal.color(QPalette::Light));
-                painter.drawLine(cellBox.topLeft(), cellBox.topRight());
-                painter.drawLine(cellBox.topLeft(), cellBox.bottomLeft());
-                painter.setPen(pal.color(QPalette::Dark));
-                painter.drawLine(cellBox.topRight(), cellBox.bottomRight());
-                painter.drawLine(cellBox.bottomLeft(), cellBox.bottomRight());
+                const QColor light = pal.color(QPalette::Light);
+                const QColor dark = pal.color(QPalette::Dark);
+                painter.fillRect(cellBox.left(), cellBox.top(), cellBox.width(), line, light);
+                painter.fillRect(cellBox.left(), cellBox.top(), line, cellBox.height(), light);
+                painter.fillRect(cellBox.right() + 1 - line, cellBox.top(), line, cellBox.height(),
+                                 dark);
+                painter.fillRect(cellBox.left(), cellBox.bottom() + 1 - line, cellBox.width(), line,
+                                 dark);
             } else if (selected) {
                 painter.fillRect(cellBox, pal.color(QPalette::Highlight));
             }
@@ -308,7 +324,15 @@ void StringGrid::paintEvent(QPaintEvent*) {
             painter.setPen(pal.color(fixed      ? QPalette::ButtonText
                                      : selected ? QPalette::HighlightedText
                                                 : QPalette::Text));
-            painter.drawText(cellBox.left() + kTextInset, y + kTextInset + baseline, text);
+            if (enlarged == 1) {
+                painter.drawText(cellBox.left() + inset, y + inset + baseline, text);
+            } else {
+                const QRect textBox(cellBox.left() + inset, y + inset, cellBox.width() - inset,
+                                    cellBox.height() - inset);
+                paintPixels(painter, textBox, [&text](QPainter& pixels) {
+                    pixels.drawText(0, pixels.fontMetrics().ascent(), text);
+                });
+            }
             painter.restore();
         }
     };
@@ -325,7 +349,7 @@ void StringGrid::paintEvent(QPaintEvent*) {
             QStyleOptionFocusRect option;
             option.initFrom(this);
             option.rect =
-                QRect(selection.left(), selection.top(), contentWidth() - kLineWidth, m_rowHeight);
+                QRect(selection.left(), selection.top(), contentWidth() - lineWidth(), m_rowHeight);
             option.backgroundColor = pal.color(QPalette::Highlight);
             style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
         }

@@ -74,7 +74,11 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    [[nodiscard]] int pitch() const { return m_rowHeight + kLineWidth; }
+    [[nodiscard]] int pitch() const { return m_rowHeight + lineWidth(); }
+    /// One pixel, enlarged with the rest where pixels are.
+    [[nodiscard]] static int lineWidth();
+    /// From the cell's corner to its text, grown with the line of text.
+    [[nodiscard]] static int textInset();
     [[nodiscard]] int columnLeft(int column) const;
     [[nodiscard]] int contentWidth() const;
     /// Scrollable rows that fit completely below the fixed ones.
@@ -85,8 +89,7 @@ private:
     void updateScrollBars();
     void syncScrollBars();
 
-    static constexpr int kLineWidth = 1;
-    static constexpr int kTextInset = 2;
+    static constexpr int kTextInset = 2; // at 96 dpi
 
     std::vector<std::vector<QString>> m_cells;
     std::vector<int> m_columnWidths;

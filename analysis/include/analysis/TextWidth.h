@@ -12,6 +12,11 @@ namespace analysis {
 /// Distance between tab stops: eight average character widths of the font.
 inline constexpr int kTabStopPixels = 40;
 
+/// The tab stop distance in the strike of linePixels per line: it grows with
+/// the line as the windows do, 40 at 13 pixels, 50 at 16, 60 at 20; any other
+/// height counts as 13.
+[[nodiscard]] int tabStopPixels(int linePixels);
+
 /// One part of a caption as the window draws it.
 struct CaptionPart {
     enum class Kind : std::uint8_t { Text, Tab, AcceleratorMark };
@@ -29,9 +34,10 @@ void forEachCaptionPart(std::string_view caption,
 
 /// Width of a caption on one line: "&&" draws as "&", a lone "&" is an
 /// accelerator prefix and not drawn, a tab advances to the next multiple of
-/// kTabStopPixels. pieceWidth measures plain UTF-8 text free of '&' and tabs.
+/// tabStop. pieceWidth measures plain UTF-8 text free of '&' and tabs.
 [[nodiscard]] int captionWidth(std::string_view caption,
-                               const std::function<int(std::string_view)>& pieceWidth);
+                               const std::function<int(std::string_view)>& pieceWidth,
+                               int tabStop = kTabStopPixels);
 
 /// Width in pixels of plain UTF-8 text in "MS Sans Serif" 8 pt at 96 dpi,
 /// from a table generated off the font the window uses. Invalid UTF-8 bytes
@@ -42,7 +48,8 @@ void forEachCaptionPart(std::string_view caption,
 [[nodiscard]] int msSansSerifWidth(std::string_view caption);
 
 /// msSansSerifWidth in the font's strike of linePixels per line: 13 (96 dpi),
-/// 16 (120 dpi) or 20 (144 dpi); any other height measures as 13.
+/// 16 (120 dpi) or 20 (144 dpi), with that strike's tab stops; any other
+/// height measures as 13.
 [[nodiscard]] int msSansSerifWidthAt(std::string_view caption, int linePixels);
 
 } // namespace analysis

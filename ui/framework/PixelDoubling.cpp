@@ -1,0 +1,55 @@
+#include "framework/PixelDoubling.h"
+
+#include "framework/ScreenDensity.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QRect>
+
+namespace framework {
+
+int pixelFactor() {
+    return screenDensity().pixelFactor;
+}
+
+QFont controlFont(QFont font) {
+    if (pixelFactor() > 1)
+        font.setPixelSize(13);
+    return font;
+}
+
+int controlPixels(int designed) {
+    return pixelFactor() > 1 ? designed : scaled(designed);
+}
+
+void paintPixels(QPainter& painter, const QRect& target,
+                 const std::function<void(QPainter&)>& paint) {
+    if (target.isEmpty())
+        return;
+    const int k = pixelFactor();
+    if (k <= 1) {
+        painter.save();
+        painter.translate(target.topLeft());
+        painter.setClipRect(QRect(QPoint(0, 0), target.size()), Qt::IntersectClip);
+        paint(painter);
+        painter.restore();
+        return;
+    }
+    QImage picture((target.width() + k - 1) / k, (target.height() + k - 1) / k,
+                   QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    {
+        QPainter inner(&picture);
+        inner.setFont(controlFont(painter.font()));
+        inner.setPen(painter.pen());
+        paint(inner);
+    }
+    painter.save();
+    // Without smoothing an enlargement by a whole number repeats each pixel.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.setClipRect(target, Qt::IntersectClip);
+    painter.drawImage(QRect(target.topLeft(), picture.size() * k), picture);
+    painter.restore();
+}
+
+} // namespace framework
