@@ -21,14 +21,20 @@ int main(int argc, char** argv) {
     try {
         const auto fs = platform::makeHostFileSystem();
         const std::string page = fs->pagePath(argv[1]);
+        analysis::makePageFolderCurrent(*fs, page);
+
+        // The window's own scan, not analysePage: that one also numbers the
+        // lines, to report references that name no file.
+        analysis::HeadlessSession session;
+        analysis::PageScan scan = session.scanner(*fs);
         const auto start = std::chrono::steady_clock::now();
-        const analysis::PageResult result = analysis::analysePage(*fs, page);
+        scan.analyse(page);
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
 
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
         std::printf("seconds: %.4f\nrows: %zu\ntotal: %lld\nmax_rss_kib: %ld\n", elapsed.count(),
-                    result.files.size(), static_cast<long long>(result.totalBytes),
+                    session.window.rowCount() - 1, static_cast<long long>(session.totalSize),
                     usage.ru_maxrss);
         return 0;
     } catch (const std::exception& e) {

@@ -37,9 +37,13 @@ std::string verdictText(bool overBudget, std::int64_t budget) {
                       : std::string(kOkText) + " (unter " + limit + ")";
 }
 
+void makePageFolderCurrent(platform::FileSystem& fs, const std::string& fullPagePath) {
+    fs.setCurrentDirectory(folderOf(fullPagePath, fs.separator()));
+}
+
 PageResult analysePage(platform::FileSystem& fs, const std::string& fullPagePath,
                        std::int64_t budget) {
-    fs.setCurrentDirectory(folderOf(fullPagePath, fs.separator()));
+    makePageFolderCurrent(fs, fullPagePath);
 
     HeadlessSession session;
     const HeadlessWindow& window = session.window;

@@ -137,6 +137,20 @@ std::string joinPath(std::string_view folder, std::string_view name) {
     return path;
 }
 
+std::vector<std::string_view> pathNames(std::string_view path) {
+    std::vector<std::string_view> names;
+    std::size_t start = 0;
+    while (start < path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string_view::npos)
+            end = path.size();
+        if (end > start)
+            names.push_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    return names;
+}
+
 std::optional<EntryInfo> statPath(const std::string& path) {
     return statAt(AT_FDCWD, path.c_str());
 }
@@ -413,15 +427,7 @@ std::optional<std::pair<std::string, FolderStamp>> FolderListings::walk(std::str
     auto stamp = stampOf(resolved);
     if (!stamp)
         return std::nullopt;
-    std::size_t start = 0;
-    while (start < asked.size()) {
-        std::size_t end = asked.find('/', start);
-        if (end == std::string_view::npos)
-            end = asked.size();
-        const std::string_view name = asked.substr(start, end - start);
-        start = end + 1;
-        if (name.empty())
-            continue;
+    for (const std::string_view name : pathNames(asked)) {
         auto next = subfolder(resolved, *stamp, name);
         if (!next)
             return std::nullopt;

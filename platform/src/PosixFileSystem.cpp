@@ -148,22 +148,6 @@ bool holdsNul(std::string_view text) {
     return text.find('\0') != std::string_view::npos;
 }
 
-// The names of a path, in order, without empty and "." names.
-std::vector<std::string_view> pathNames(std::string_view path) {
-    std::vector<std::string_view> names;
-    std::size_t start = 0;
-    while (start < path.size()) {
-        std::size_t end = path.find('/', start);
-        if (end == std::string_view::npos)
-            end = path.size();
-        const std::string_view name = path.substr(start, end - start);
-        if (!name.empty() && name != ".")
-            names.push_back(name);
-        start = end + 1;
-    }
-    return names;
-}
-
 bool holdsDotDot(std::string_view path) {
     const auto names = pathNames(path);
     return std::find(names.begin(), names.end(), "..") != names.end();
@@ -174,6 +158,8 @@ bool holdsDotDot(std::string_view path) {
 std::string tidyPath(std::string_view absolute) {
     std::string tidy;
     for (const std::string_view name : pathNames(absolute)) {
+        if (name == ".")
+            continue;
         tidy += '/';
         tidy += name;
     }

@@ -111,7 +111,7 @@ inline ProcessResult runCheck(const std::vector<std::string>& args, const fs::pa
 /// cells and captions: what a user reads after choosing that page first.
 inline std::string windowText(const fs::path& page) {
     const auto fileSystem = platform::makeHostFileSystem();
-    fileSystem->setCurrentDirectory(page.parent_path().string());
+    analysis::makePageFolderCurrent(*fileSystem, page.string());
     analysis::HeadlessSession session;
     session.scanner(*fileSystem).analyse(page.string());
     const analysis::HeadlessWindow& window = session.window;

@@ -79,9 +79,14 @@ struct HeadlessSession {
     /// A scan of this session's state through fs; the session and fs must
     /// outlive it.
     [[nodiscard]] PageScan scanner(platform::FileSystem& fs) {
-        return PageScan(window, fs, totalSize, nextRow);
+        return {window, fs, totalSize, nextRow};
     }
 };
+
+/// Makes the folder of the page at fullPagePath (a full path in fs's form)
+/// current in fs, as choosing the page in the open dialog does. Throws
+/// platform::FileError when it cannot.
+void makePageFolderCurrent(platform::FileSystem& fs, const std::string& fullPagePath);
 
 /// Analyses the page at fullPagePath as a first analysis in a freshly shown
 /// main window does: the page's folder becomes the current directory of fs,

@@ -52,6 +52,10 @@ struct NamedEntry {
     EntryInfo info;
 };
 
+/// The names of a '/'-separated path, in order, without the empty ones that
+/// doubled, leading and closing slashes leave.
+[[nodiscard]] std::vector<std::string_view> pathNames(std::string_view path);
+
 /// folder and name joined by one '/'.
 [[nodiscard]] std::string joinPath(std::string_view folder, std::string_view name);
 
