@@ -1,5 +1,6 @@
 #include "framework/AutoSizeLabel.h"
 
+#include "analysis/Encoding.h"
 #include "analysis/TextWidth.h"
 #include "framework/PixelDoubling.h"
 #include "framework/Text.h"
@@ -35,15 +36,20 @@ void AutoSizeLabel::setTextColor(const QColor& color) {
 }
 
 int AutoSizeLabel::advance(char32_t cp) const {
-    auto known = m_advances.find(cp);
-    if (known == m_advances.end())
-        known =
-            m_advances
-                .emplace(
-                    cp,
-                    QFontMetrics(controlFont(font())).horizontalAdvance(QString::fromUcs4(&cp, 1)))
-                .first;
-    return known->second + (m_bold ? 1 : 0);
+    // Paths are nearly all Latin-1; their advances sit in a plain table.
+    int* known = cp < m_latinAdvances.size() ? &m_latinAdvances[cp] : nullptr;
+    if (known == nullptr || *known < 0) {
+        auto other = m_advances.find(cp);
+        if (other == m_advances.end())
+            other = m_advances
+                        .emplace(cp, QFontMetrics(controlFont(font()))
+                                         .horizontalAdvance(QString::fromUcs4(&cp, 1)))
+                        .first;
+        if (known == nullptr)
+            return other->second + (m_bold ? 1 : 0);
+        *known = other->second;
+    }
+    return *known + (m_bold ? 1 : 0);
 }
 
 int AutoSizeLabel::tabStop() const {
@@ -54,13 +60,29 @@ int AutoSizeLabel::captionWidth(const QString& caption) const {
     // The bitmap font has no kerning and is drawn unshaped, so a text is as
     // wide as its characters; each character's advance is measured once, which
     // keeps a table of many rows from shaping every path it shortens.
+    if (!caption.contains(u'&') && !caption.contains(u'\t')) {
+        // Nothing for the caption rules to do: the characters straight from
+        // the QString, as its UTF-8 would decode (a lone surrogate as U+FFFD).
+        int width = 0;
+        for (qsizetype i = 0; i < caption.size(); ++i) {
+            const QChar unit = caption[i];
+            char32_t cp = unit.unicode();
+            if (unit.isHighSurrogate() && i + 1 < caption.size() && caption[i + 1].isLowSurrogate())
+                cp = QChar::surrogateToUcs4(unit, caption[++i]);
+            else if (unit.isSurrogate())
+                cp = QChar::ReplacementCharacter;
+            width += advance(cp);
+        }
+        return width * pixelFactor();
+    }
     const int width = analysis::captionWidth(
         caption.toStdString(),
         [this](std::string_view piece) {
+            // The caption came from a QString, so its UTF-8 is valid and
+            // decodes to the same characters QString holds.
             int width = 0;
-            for (const char32_t cp :
-                 QString::fromUtf8(piece.data(), static_cast<qsizetype>(piece.size())).toUcs4())
-                width += advance(cp);
+            for (std::size_t i = 0; i < piece.size();)
+                width += advance(analysis::nextCharacter(piece, i));
             return width;
         },
         tabStop());
@@ -78,6 +100,7 @@ void AutoSizeLabel::fitToCaption() {
 void AutoSizeLabel::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange) {
         m_advances.clear();
+        m_latinAdvances.fill(-1);
         fitToCaption();
     }
     QWidget::changeEvent(event);

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <array>
 #include <unordered_map>
 
 class QPainter;
@@ -41,6 +42,11 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    static constexpr std::array<int, 0x100> filledWith(int value) {
+        std::array<int, 0x100> table{};
+        table.fill(value);
+        return table;
+    }
     void fitToCaption();
     // In 96-dpi pixels when pixels are enlarged, as are the next two.
     [[nodiscard]] int advance(char32_t cp) const;
@@ -48,7 +54,9 @@ private:
     void paintCaption(QPainter& painter) const;
 
     QString m_caption;
-    // Advance of each character met so far, in the current font, without bold.
+    // Advance of each character met so far, in the current font, without bold;
+    // -1 where not yet measured.
+    mutable std::array<int, 0x100> m_latinAdvances = filledWith(-1);
     mutable std::unordered_map<char32_t, int> m_advances;
     bool m_bold = false;
     QColor m_color;

@@ -19,8 +19,9 @@ void Bevel::paintEvent(QPaintEvent*) {
     const QColor light = palette().color(QPalette::Light);
     const QColor topLeft = m_raised ? light : shadow;
     const QColor bottomRight = m_raised ? shadow : light;
-    const int right = width() / pixelFactor() - 1;
-    const int bottom = height() / pixelFactor() - 1;
+    const QSize picture = pictureSize(size());
+    const int right = picture.width() - 1;
+    const int bottom = picture.height() - 1;
     paintPixels(painter, rect(), [&](QPainter& pixels) {
         pixels.setPen(topLeft);
         pixels.drawLine(0, 0, right, 0);

@@ -1,5 +1,6 @@
 #include "framework/ClassicStyle.h"
 
+#include "framework/PixelDoubling.h"
 #include "framework/ScreenDensity.h"
 
 #include <QPainter>
@@ -32,24 +33,27 @@ public:
             return;
         }
         const QPalette& pal = option->palette;
-        QRect r = option->rect;
-        painter->save();
-        painter->fillRect(r, pal.button());
         const bool isDefault = (button->features & QStyleOptionButton::DefaultButton) != 0;
         const bool down = (option->state & (State_Sunken | State_On)) != 0;
-        if (isDefault) {
-            painter->setPen(Qt::black);
-            painter->drawRect(r.adjusted(0, 0, -1, -1));
-            r.adjust(1, 1, -1, -1);
-        }
-        if (down) {
-            painter->setPen(pal.color(QPalette::Dark));
-            painter->drawRect(r.adjusted(0, 0, -1, -1));
-        } else {
-            drawEdge(*painter, r, pal.color(QPalette::Light), pal.color(QPalette::Shadow));
-            drawEdge(*painter, r.adjusted(1, 1, -1, -1), pal.color(QPalette::Button),
-                     pal.color(QPalette::Dark));
-        }
+        painter->save();
+        // The edges are whole pixels, enlarged with the rest where pixels are.
+        paintPixels(*painter, option->rect, [&](QPainter& pixels) {
+            QRect r(QPoint(0, 0), pictureSize(option->rect.size()));
+            pixels.fillRect(r, pal.button());
+            if (isDefault) {
+                pixels.setPen(Qt::black);
+                pixels.drawRect(r.adjusted(0, 0, -1, -1));
+                r.adjust(1, 1, -1, -1);
+            }
+            if (down) {
+                pixels.setPen(pal.color(QPalette::Dark));
+                pixels.drawRect(r.adjusted(0, 0, -1, -1));
+            } else {
+                drawEdge(pixels, r, pal.color(QPalette::Light), pal.color(QPalette::Shadow));
+                drawEdge(pixels, r.adjusted(1, 1, -1, -1), pal.color(QPalette::Button),
+                         pal.color(QPalette::Dark));
+            }
+        });
         painter->restore();
     }
 

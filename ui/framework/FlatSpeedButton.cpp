@@ -82,7 +82,7 @@ void FlatSpeedButton::paintEvent(QPaintEvent*) {
 void FlatSpeedButton::paintButton(QPainter& painter) const {
     const bool down = isDown() || isChecked();
     const bool hot = underMouse() && isEnabled();
-    const QSize size = this->size() / pixelFactor();
+    const QSize size = pictureSize(this->size());
     const QRect r = QRect(QPoint(0, 0), size).adjusted(0, 0, -1, -1);
     if (down || hot) {
         // One-pixel edge, as a flat button shows it under the pointer.

@@ -22,6 +22,11 @@ int controlPixels(int designed) {
     return pixelFactor() > 1 ? designed : scaled(designed);
 }
 
+QSize pictureSize(QSize size) {
+    const int k = pixelFactor();
+    return {(size.width() + k - 1) / k, (size.height() + k - 1) / k};
+}
+
 void paintPixels(QPainter& painter, const QRect& target,
                  const std::function<void(QPainter&)>& paint) {
     if (target.isEmpty())
@@ -35,8 +40,7 @@ void paintPixels(QPainter& painter, const QRect& target,
         painter.restore();
         return;
     }
-    QImage picture((target.width() + k - 1) / k, (target.height() + k - 1) / k,
-                   QImage::Format_ARGB32_Premultiplied);
+    QImage picture(pictureSize(target.size()), QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::transparent);
     {
         QPainter inner(&picture);

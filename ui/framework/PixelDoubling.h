@@ -5,6 +5,7 @@
 // crisp as the original, where a smoothed one or a smaller strike would not.
 
 #include <QFont>
+#include <QSize>
 
 #include <functional>
 
@@ -23,6 +24,10 @@ namespace framework {
 /// A designed length (96 dpi) in the pixels the program's own controls draw
 /// in: as designed when pixels are enlarged, else scaled by the density.
 [[nodiscard]] int controlPixels(int designed);
+
+/// A size in the pixels paintPixels lets paint draw in: divided by the
+/// pixelFactor, rounded up.
+[[nodiscard]] QSize pictureSize(QSize size);
 
 /// Lets paint draw target's picture in 96-dpi pixels, from (0, 0), and puts it
 /// into target (in painter's pixels). With a pixelFactor k above 1, paint

@@ -41,7 +41,13 @@ void StringGrid::setColumnCount(int columns) {
 
 void StringGrid::setRowCount(int rows) {
     rows = std::max(1, rows);
-    m_cells.resize(static_cast<std::size_t>(rows), std::vector<QString>(m_columnWidths.size()));
+    // An analysis asks for every row it lists, and again for a file it already has.
+    if (rows == rowCount())
+        return;
+    const std::size_t before = m_cells.size();
+    m_cells.resize(static_cast<std::size_t>(rows));
+    for (std::size_t row = before; row < m_cells.size(); ++row)
+        m_cells[row].resize(m_columnWidths.size());
     // With no row left to select, the fixed rows give way, and they do not come back.
     if (m_fixedRows >= rows)
         m_fixedRows = rows - 1;
@@ -88,7 +94,10 @@ void StringGrid::setCell(int column, int row, const QString& text) {
     if (column < 0 || column >= columnCount() || row < 0 || row >= rowCount())
         return;
     m_cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] = text;
-    viewport()->update();
+    // An analysis fills many rows out of sight; only rows on screen need drawing
+    // (the one cut off at the bottom too).
+    if (row < m_fixedRows || (row >= m_top && row <= m_top + rowsInView()))
+        viewport()->update();
 }
 
 void StringGrid::setCurrentRow(int row) {

@@ -3,15 +3,19 @@
 #include "analysis/TextWidth.h"
 #include "base/Encoding.h"
 
+#include <algorithm>
 #include <optional>
-#include <string>
-
 #include <string>
 
 namespace framework {
 
 QString fromBytes(std::string_view bytes) {
-    // One conversion for the whole text: this runs for every row of the table.
+    // This runs for every row of the table and every width a path is
+    // measured at; plain ASCII, nearly every path, reads the same either way.
+    const auto size = static_cast<qsizetype>(bytes.size());
+    if (std::all_of(bytes.begin(), bytes.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return QString::fromLatin1(bytes.data(), size);
     std::u32string characters;
     characters.reserve(bytes.size());
     for (std::size_t i = 0; i < bytes.size();)
