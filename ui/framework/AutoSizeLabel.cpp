@@ -1,7 +1,7 @@
 #include "framework/AutoSizeLabel.h"
 
-#include "analysis/Encoding.h"
 #include "analysis/TextWidth.h"
+#include "base/Encoding.h"
 #include "framework/PixelDoubling.h"
 #include "framework/Text.h"
 
@@ -82,7 +82,7 @@ int AutoSizeLabel::captionWidth(const QString& caption) const {
             // decodes to the same characters QString holds.
             int width = 0;
             for (std::size_t i = 0; i < piece.size();)
-                width += advance(analysis::nextCharacter(piece, i));
+                width += advance(base::nextCharacter(piece, i));
             return width;
         },
         tabStop());
