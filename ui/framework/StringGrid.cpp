@@ -9,6 +9,7 @@
 #include <QStyleOptionFocusRect>
 
 #include <algorithm>
+#include <utility>
 
 namespace framework {
 
@@ -18,7 +19,8 @@ StringGrid::StringGrid(QWidget* parent) : QAbstractScrollArea(parent) {
     viewport()->setAutoFillBackground(false);
     verticalScrollBar()->setSingleStep(1);
     m_columnWidths.assign(5, m_defaultColumnWidth);
-    m_cells.assign(5, std::vector<QString>(5));
+    m_rowCount = 5;
+    m_cells.assign(25, QString());
     updateScrollBars();
 }
 
@@ -32,9 +34,18 @@ int StringGrid::textInset() {
 
 void StringGrid::setColumnCount(int columns) {
     columns = std::max(1, columns);
+    if (columns != columnCount()) {
+        const auto rows = static_cast<std::size_t>(m_rowCount);
+        const auto before = m_columnWidths.size();
+        const auto kept = std::min(before, static_cast<std::size_t>(columns));
+        std::vector<QString> cells(rows * static_cast<std::size_t>(columns));
+        for (std::size_t row = 0; row < rows; ++row)
+            for (std::size_t c = 0; c < kept; ++c)
+                cells[row * static_cast<std::size_t>(columns) + c] =
+                    std::move(m_cells[row * before + c]);
+        m_cells = std::move(cells);
+    }
     m_columnWidths.resize(static_cast<std::size_t>(columns), m_defaultColumnWidth);
-    for (auto& row : m_cells)
-        row.resize(static_cast<std::size_t>(columns));
     updateScrollBars();
     viewport()->update();
 }
@@ -44,10 +55,8 @@ void StringGrid::setRowCount(int rows) {
     // An analysis asks for every row it lists, and again for a file it already has.
     if (rows == rowCount())
         return;
-    const std::size_t before = m_cells.size();
-    m_cells.resize(static_cast<std::size_t>(rows));
-    for (std::size_t row = before; row < m_cells.size(); ++row)
-        m_cells[row].resize(m_columnWidths.size());
+    m_cells.resize(static_cast<std::size_t>(rows) * m_columnWidths.size());
+    m_rowCount = rows;
     // With no row left to select, the fixed rows give way, and they do not come back.
     if (m_fixedRows >= rows)
         m_fixedRows = rows - 1;
@@ -87,13 +96,13 @@ void StringGrid::setColumnWidth(int column, int pixels) {
 QString StringGrid::cell(int column, int row) const {
     if (column < 0 || column >= columnCount() || row < 0 || row >= rowCount())
         return {};
-    return m_cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+    return m_cells[cellIndex(column, row)];
 }
 
 void StringGrid::setCell(int column, int row, const QString& text) {
     if (column < 0 || column >= columnCount() || row < 0 || row >= rowCount())
         return;
-    m_cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] = text;
+    m_cells[cellIndex(column, row)] = text;
     // An analysis fills many rows out of sight; only rows on screen need drawing
     // (the one cut off at the bottom too).
     if (row < m_fixedRows || (row >= m_top && row <= m_top + rowsInView()))
@@ -324,8 +333,7 @@ void StringGrid::paintEvent(QPaintEvent*) {
             } else if (selected) {
                 painter.fillRect(cellBox, pal.color(QPalette::Highlight));
             }
-            const QString& text =
-                m_cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(c)];
+            const QString& text = m_cells[cellIndex(c, row)];
             if (text.isEmpty())
                 continue;
             painter.save();

@@ -23,7 +23,7 @@ public:
     /// At least 1. New columns get the default width and empty cells.
     void setColumnCount(int columns);
 
-    [[nodiscard]] int rowCount() const { return static_cast<int>(m_cells.size()); }
+    [[nodiscard]] int rowCount() const { return m_rowCount; }
     /// At least 1. Rows cut off lose their texts; new rows are empty. When the
     /// count leaves no row below the fixed ones, the fixed rows shrink to
     /// count - 1 for good. The selection stays on its row if that is still
@@ -91,7 +91,14 @@ private:
 
     static constexpr int kTextInset = 2; // at 96 dpi
 
-    std::vector<std::vector<QString>> m_cells;
+    [[nodiscard]] std::size_t cellIndex(int column, int row) const {
+        return static_cast<std::size_t>(row) * m_columnWidths.size() +
+               static_cast<std::size_t>(column);
+    }
+
+    // Row by row, in one block: a table of many rows makes no allocation per row.
+    std::vector<QString> m_cells;
+    int m_rowCount = 0;
     std::vector<int> m_columnWidths;
     int m_fixedRows = 1;
     int m_defaultColumnWidth = 64;
