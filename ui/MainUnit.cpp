@@ -241,7 +241,7 @@ std::optional<std::string> TMainForm::runOpenDialog() {
 
 std::string TMainForm::pageChosen(const QString& path) {
     // Shown and looked up in the host's own notation ("\" on Windows).
-    const std::string page = framework::hostBytesOfDialogPath(QDir::toNativeSeparators(path));
+    std::string page = framework::hostBytesOfDialogPath(QDir::toNativeSeparators(path));
     try {
         // The page's folder becomes current, as a choice in the system dialog
         // leaves it; if that fails, opening the page reports the real problem.

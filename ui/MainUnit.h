@@ -44,11 +44,11 @@ public:
 
     /// The open dialog, kept for the whole run so it remembers the last page
     /// and filter.
-    [[nodiscard]] QFileDialog* OpenDialog() const { return m_openDialog; }
+    [[nodiscard]] QFileDialog* openDialog() const { return m_openDialog; }
 
 #ifdef Q_OS_WIN
     /// On Windows pages are chosen in the system's open dialog. Switched off,
-    /// OpenDialog() is used instead, so tests can drive it as a Qt widget.
+    /// openDialog() is used instead, so tests can drive it as a Qt widget.
     void setSystemOpenDialog(bool on);
     /// The system's open dialog, or null while it is switched off.
     [[nodiscard]] const framework::SystemOpenDialog* systemOpenDialog() const {

@@ -19,7 +19,7 @@ namespace {
 
 // Small pages (most of them) need no big buffer; a page that fills the first
 // block is read in large ones from then on.
-constexpr std::size_t kFirstBlockSize = 64 * 1024;
+constexpr std::size_t kFirstBlockSize = std::size_t{64} * 1024;
 constexpr std::size_t kBlockSize = 1 << 20;
 constexpr char kCarriageReturn = '\r';
 constexpr char kLineFeed = '\n';
@@ -235,8 +235,8 @@ struct ReferenceReader::State {
             if (size - pos < needed)
                 break;
             char probe[3];
-            std::memcpy(probe, carry.data() + k, fromCarry);
-            std::memcpy(probe + fromCarry, data + pos, needed);
+            std::copy_n(carry.data() + k, fromCarry, probe);
+            std::copy_n(data + pos, needed, probe + fromCarry);
             if (isSrcAt(probe)) {
                 startReference(probe, pos + needed);
                 return;

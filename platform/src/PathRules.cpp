@@ -61,7 +61,7 @@ std::string_view beforeNul(std::string_view reference) noexcept {
 
 bool withinPathLimit(std::string_view fullPath) noexcept {
     return fullPath.find('\0') == std::string_view::npos &&
-           base::characterCount(fullPath) <= maxPathLength;
+           base::characterCount(fullPath) <= kMaxPathLength;
 }
 
 std::string foldCase(std::string_view name) {

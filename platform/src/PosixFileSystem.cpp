@@ -373,10 +373,10 @@ std::unique_ptr<ByteReader> PosixFileSystem::openForReading(std::string_view pat
     if (holdsNul(path) || path.empty())
         throw FileError(path.empty() ? 2 : 3);
 
-    constexpr int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     std::string opened(path);
     refuseUnlessRegular(opened);
-    int fd = ::open(opened.c_str(), flags);
+    int fd = ::open(opened.c_str(), kFlags);
     if (fd < 0) {
         const int error = errno;
         if (error != ENOENT)
@@ -395,7 +395,7 @@ std::unique_ptr<ByteReader> PosixFileSystem::openForReading(std::string_view pat
             throw FileError(folderError != 0 ? codeFromErrno(folderError) : 2);
         opened = joinPath(folderPart, found->name);
         refuseUnlessRegular(opened);
-        fd = ::open(opened.c_str(), flags);
+        fd = ::open(opened.c_str(), kFlags);
         if (fd < 0)
             throw FileError(codeFromErrno(errno));
     }

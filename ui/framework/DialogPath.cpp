@@ -14,7 +14,7 @@ AmbiguousFileName::AmbiguousFileName()
                          "einer anderen Datei im selben Ordner; bitte benennen Sie die Datei um") {}
 
 std::string hostBytesOfDialogPath(const QString& path) {
-    const std::string encoded = QFile::encodeName(path).toStdString();
+    std::string encoded = QFile::encodeName(path).toStdString();
 #ifdef Q_OS_WIN
     return encoded;
 #else

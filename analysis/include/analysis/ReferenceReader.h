@@ -46,7 +46,7 @@ struct PageReference {
 class ReferenceReader {
 public:
     /// Longer references cannot name a file on any host.
-    static constexpr std::size_t kMaxReference = 64 * 1024;
+    static constexpr std::size_t kMaxReference = std::size_t{64} * 1024;
 
     /// Counting lines costs a second look at every byte of a page, so a
     /// caller that does not need line numbers can skip it.
