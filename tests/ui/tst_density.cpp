@@ -273,15 +273,22 @@ void TestDensity::shorteningAt120DpiUsesTheSixteenPixelStrike() {
     for (const char* text : {"Dateiname", "Gesamtgröße: 61 KB", "/…/BILDER/LOGO.GIF", "Ä&&Ö\tß"})
         QCOMPARE(form.textWidth(text), width16(text));
 
+    // A page whose shortened row keeps a folder more or less depending on
+    // the strike; how long its folder's name must be depends on the
+    // temporary folder's own path.
     TempDir site;
-    const fs::path page = site.write("ordner1/ein-langer-ordnername/seite.html", "");
-    const std::string full = page.string();
     const char separator = static_cast<char>(fs::path::preferred_separator);
-    const std::string at16 = analysis::shortenPath(full, 229 - 18, separator, width16);
-    const std::string at13 =
-        analysis::shortenPath(full, 229 - 18, separator, analysis::msSansSerifWidth);
-    // A folder more or less survives depending on the strike.
-    QVERIFY2(at16 != at13, (at16 + " equals " + at13).c_str());
+    std::string full;
+    std::string at16;
+    for (std::string folder = "ordner1/ein-langer-ordnername";; folder += 'x') {
+        QVERIFY2(folder.size() < 200, "no folder name tells the two strikes apart");
+        full = (site.path() / folder / "seite.html").make_preferred().string();
+        at16 = analysis::shortenPath(full, 229 - 18, separator, width16);
+        if (at16 != analysis::shortenPath(full, 229 - 18, separator, analysis::msSansSerifWidth)) {
+            site.write(folder + "/seite.html", "");
+            break;
+        }
+    }
 
     ModalAnswers answers({typeInDialog(QString::fromStdString(full))});
     QTest::keyClick(&form, Qt::Key_F);

@@ -174,7 +174,10 @@ void TestHelp::showsTheRtfDocument() {
     bool focused = false;
     QTextCharFormat heading;
     const QString text = showAndRead(form, {}, [&] {
-        // The window takes the focus as it becomes active, a moment after it shows.
+        // Shown with no other window of the program active (Wine without a
+        // window manager then leaves it inactive), it is activated as the
+        // user's click would; the focus then goes to the document.
+        form.activateWindow();
         focused = QTest::qWaitFor([&] { return QApplication::focusWidget() == edit; });
         QTextCursor cursor = edit->document()->find("Hilfe zu");
         heading = cursor.charFormat();
@@ -361,6 +364,7 @@ void TestHelp::escapeDoesNothingAltBCloses() {
     bool openAfterEscape = false;
     ModalAnswers script({[&](QWidget*) {
         // Keys reach the menu's shortcuts once the window is active.
+        form.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&form));
         QTest::keyClick(richEdit(form), Qt::Key_Escape);
         QTest::keyClick(&form, Qt::Key_Escape);
