@@ -40,6 +40,9 @@ struct WindowAtDpi {
         startFolder = home.mkdir("homepage/varnholm");
         qputenv("HOME", QByteArray::fromStdString(home.path().string()));
         windows = std::make_unique<QuendalWindows>();
+#ifdef Q_OS_WIN
+        windows->MainForm.setSystemOpenDialog(false); // answered here as a Qt dialog
+#endif
         windows->MainForm.show();
         windows->MainForm.activateWindow();
         if (!QTest::qWaitForWindowActive(&windows->MainForm))
@@ -53,7 +56,9 @@ struct WindowAtDpi {
     WindowAtDpi(const WindowAtDpi&) = delete;
     WindowAtDpi& operator=(const WindowAtDpi&) = delete;
 
-    [[nodiscard]] TMainForm& form() const { return windows->MainForm; }
+    [[nodiscard]] TMainForm& form() const {
+        return windows->MainForm;
+    }
     template <class T> [[nodiscard]] T* control(const char* name) const {
         return form().findChild<T*>(QString::fromLatin1(name));
     }
@@ -280,7 +285,7 @@ void TestDensity::shorteningAt120DpiUsesTheSixteenPixelStrike() {
     const char separator = static_cast<char>(fs::path::preferred_separator);
     std::string full;
     std::string at16;
-    for (std::string folder = "ordner1/ein-langer-ordnername";; folder += 'x') {
+    for (std::string folder = "o";; folder += 'o') {
         QVERIFY2(folder.size() < 200, "no folder name tells the two strikes apart");
         full = (site.path() / folder / "seite.html").make_preferred().string();
         at16 = analysis::shortenPath(full, 229 - 18, separator, width16);
