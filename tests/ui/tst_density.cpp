@@ -37,8 +37,13 @@ struct WindowAtDpi {
     explicit WindowAtDpi(double dpi = 120) {
         framework::setScreenDensity(framework::densityForDpi(dpi));
         framework::setUpApplication(*qApp);
+#ifdef Q_OS_WIN
+        startFolder = "C:\\homepage\\varnholm";
+        fs::create_directories(startFolder);
+#else
         startFolder = home.mkdir("homepage/varnholm");
         qputenv("HOME", QByteArray::fromStdString(home.path().string()));
+#endif
         windows = std::make_unique<QuendalWindows>();
 #ifdef Q_OS_WIN
         windows->MainForm.setSystemOpenDialog(false); // answered here as a Qt dialog
