@@ -45,6 +45,27 @@ inline std::string readFile(const fs::path& path) {
     return text.str();
 }
 
+/// The files a run's standard streams go to and come from, in a folder kept
+/// for the whole test program: standard input holds stdinText (or nothing),
+/// standard output goes to stdoutPath when given.
+struct CaptureFiles {
+    CaptureFiles(const fs::path& stdoutPath, const std::optional<std::string>& stdinText)
+        : out(stdoutPath.empty() ? folder / "out" : stdoutPath) {
+        std::ofstream input(in, std::ios::binary | std::ios::trunc);
+        input << stdinText.value_or("");
+    }
+    fs::path folder = sharedFolder();
+    fs::path out;
+    fs::path err = folder / "err";
+    fs::path in = folder / "in";
+
+private:
+    static fs::path sharedFolder() {
+        static const TempDir capture;
+        return capture.path();
+    }
+};
+
 #ifdef _WIN32
 /// Runs quendal-check with args in cwd (a folder that exists, by default: a
 /// test's analysis may leave a removed folder current). stdout goes to
@@ -54,14 +75,11 @@ inline ProcessResult runCheck(const std::vector<std::string>& args, const fs::pa
                               const fs::path& stdoutPath = {},
                               const std::optional<std::string>& stdinText = std::nullopt,
                               bool /*unprivileged*/ = false) {
-    static TempDir capture;
-    const fs::path outPath = stdoutPath.empty() ? capture.path() / "out" : stdoutPath;
-    const fs::path errPath = capture.path() / "err";
-    const fs::path inPath = capture.path() / "in";
-    {
-        std::ofstream in(inPath, std::ios::binary | std::ios::trunc);
-        in << stdinText.value_or("");
-    }
+    const CaptureFiles files(stdoutPath, stdinText);
+    const fs::path& outPath = files.out;
+    const fs::path& errPath = files.err;
+    const fs::path& inPath = files.in;
+    const fs::path& capturePath = files.folder;
     const auto wide = [](const std::string& text) {
         std::wstring result(text.size(), L'\0');
         const int length =
@@ -109,7 +127,7 @@ inline ProcessResult runCheck(const std::vector<std::string>& args, const fs::pa
     startup.hStdOutput = out;
     startup.hStdError = err;
     PROCESS_INFORMATION child{};
-    const std::wstring folder = (cwd.empty() ? capture.path() : cwd).wstring();
+    const std::wstring folder = (cwd.empty() ? capturePath : cwd).wstring();
     const bool started = in != INVALID_HANDLE_VALUE && out != INVALID_HANDLE_VALUE &&
                          err != INVALID_HANDLE_VALUE &&
                          ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr,
@@ -177,19 +195,16 @@ inline ProcessResult runCheck(const std::vector<std::string>& args, const fs::pa
                               const fs::path& stdoutPath = {},
                               const std::optional<std::string>& stdinText = std::nullopt,
                               bool unprivileged = false) {
-    static TempDir capture;
-    const fs::path outPath = stdoutPath.empty() ? capture.path() / "out" : stdoutPath;
-    const fs::path errPath = capture.path() / "err";
-    const fs::path inPath = capture.path() / "in";
-    {
-        std::ofstream in(inPath, std::ios::binary | std::ios::trunc);
-        in << stdinText.value_or("");
-    }
+    const CaptureFiles files(stdoutPath, stdinText);
+    const fs::path& outPath = files.out;
+    const fs::path& errPath = files.err;
+    const fs::path& inPath = files.in;
+    const fs::path& capturePath = files.folder;
     const std::string outText = outPath.string();
     const std::string errText = errPath.string();
     const std::string inText = inPath.string();
     constexpr int kWritten = O_WRONLY | O_CREAT | O_TRUNC;
-    const pid_t child = startCheck(args, cwd.empty() ? capture.path() : cwd, [&] {
+    const pid_t child = startCheck(args, cwd.empty() ? capturePath : cwd, [&] {
         return redirect(0, inText, O_RDONLY) && redirect(1, outText, kWritten) &&
                redirect(2, errText, kWritten) &&
                (!unprivileged || geteuid() != 0 ||
