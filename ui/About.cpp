@@ -1,5 +1,6 @@
 #include "About.h"
 
+#include "framework/PixelDoubling.h"
 #include "framework/Placement.h"
 #include "framework/ScreenDensity.h"
 #include "framework/WindowFont.h"
@@ -13,12 +14,15 @@
 
 namespace {
 
-// The application icon, drawn at its own 32 x 32 size.
+// The application icon, drawn at its own 32 x 32 size; where the program's
+// pixels are enlarged, enlarged with them.
 QPixmap programIcon() {
     QPixmap icon(QStringLiteral(":/icons/quendal.png"));
     if (icon.isNull())
         icon = QApplication::windowIcon().pixmap(32, 32);
-    return icon;
+    const int k = framework::pixelFactor();
+    return k > 1 ? icon.scaled(icon.size() * k, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                 : icon;
 }
 
 } // namespace
@@ -35,6 +39,7 @@ TAboutBox::TAboutBox(QWidget* parent)
     setFixedSize(framework::scaled(298), framework::scaled(213));
 
     ui.ProgramIcon->setPixmap(programIcon());
+    ui.Panel1->setLineWidth(ui.Panel1->lineWidth() * framework::pixelFactor());
     // Labels without word wrap follow their caption; Version keeps its width
     // and grows to the wrapped text. The empty Comments keeps its three lines.
     ui.ProductName->adjustSize();

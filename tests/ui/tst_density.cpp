@@ -3,6 +3,7 @@
 // column widths set at run time stay), and the shortening of long paths
 // measured in the strike the window draws with.
 
+#include "About.h"
 #include "Hilfe.h"
 #include "MainUnit.h"
 #include "ModalAnswers.h"
@@ -16,8 +17,11 @@
 #include "framework/FlatSpeedButton.h"
 #include "framework/ScreenDensity.h"
 #include "framework/StringGrid.h"
+#include "framework/WindowFont.h"
 
 #include <QDir>
+#include <QLabel>
+#include <QPushButton>
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -26,6 +30,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -84,6 +89,8 @@ private slots:
     void geometryAndFontScaleButNotPositionOrRunTimeSizes();
     void shorteningAt120DpiUsesTheSixteenPixelStrike();
     void wholeFactorDrawsTheNinetySixDpiPictureEnlarged();
+    void qtWidgetsDrawTheNinetySixDpiTextEnlarged();
+    void aboutAndErrorBoxesGrowWithTheirPictures();
     void spacingInsideControlsGrowsWithTheLine_data();
     void spacingInsideControlsGrowsWithTheLine();
     void helpDocumentGrowsWithTheDensity();
@@ -98,9 +105,9 @@ void TestDensity::densityFollowsTheDpi_data() {
     QTest::newRow("96") << 96.0 << 1.0 << 13 << 1;
     QTest::newRow("120") << 120.0 << 1.25 << 16 << 1;
     QTest::newRow("144") << 144.0 << 1.5 << 20 << 1;
-    QTest::newRow("168") << 168.0 << 2.0 << 20 << 2;
-    QTest::newRow("192") << 192.0 << 2.0 << 20 << 2;
-    QTest::newRow("288") << 288.0 << 3.0 << 20 << 3;
+    QTest::newRow("168") << 168.0 << 2.0 << 26 << 2;
+    QTest::newRow("192") << 192.0 << 2.0 << 26 << 2;
+    QTest::newRow("288") << 288.0 << 3.0 << 39 << 3;
 }
 
 void TestDensity::densityFollowsTheDpi() {
@@ -210,6 +217,74 @@ int firstDarkRow(const QImage& image, int left, int right) {
 }
 
 } // namespace
+
+void TestDensity::qtWidgetsDrawTheNinetySixDpiTextEnlarged() {
+    // Qt's own label in the window font, at 96 dpi and then at 192 and 288.
+    const QString text = QStringLiteral("Gesamtgröße: Öffnen (gjpqy) – 61 KB");
+    QLabel small(text);
+    small.setFont(framework::windowFont());
+    small.resize(small.sizeHint());
+    const QImage picture = small.grab().toImage();
+    int marked = 0;
+    QVERIFY(isEnlargedBy(picture, 1, marked) && marked > 0);
+
+    for (const int factor : {2, 3}) {
+        const DensityScope density(96.0 * factor);
+        const QFont font = framework::windowFont();
+        const QFontMetrics metrics(font);
+        QCOMPARE(metrics.height(), 13 * factor);
+        for (const char* caption : {"Dateiname", "Gesamtgröße: 61 KB", "/…/BILDER/LOGO.GIF"})
+            QCOMPARE(metrics.horizontalAdvance(QString::fromUtf8(caption)),
+                     factor * analysis::msSansSerifWidth(caption));
+        QLabel large(text);
+        large.setFont(font);
+        large.resize(small.size() * factor);
+        QCOMPARE(
+            large.grab().toImage(),
+            picture.scaled(picture.size() * factor, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    }
+
+    // A font without the strike asked for, or not a font at all, stays as it is.
+    const QByteArray notAFont("EBLC EBDT, but no table directory");
+    QCOMPARE(framework::withEnlargedStrike(notAFont, 13, 2), notAFont);
+}
+
+namespace {
+
+QImage enlarged(const QImage& image, int factor) {
+    return image.scaled(image.size() * factor, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+}
+
+// An error box's icon and its OK button, as drawn.
+std::pair<QImage, QImage> errorBoxPictures() {
+    std::pair<QImage, QImage> pictures;
+    ModalAnswers answers({[&](QWidget* window) {
+        for (const auto* label : window->findChildren<QLabel*>())
+            if (!label->pixmap().isNull())
+                pictures.first = label->pixmap().toImage();
+        pictures.second = window->findChild<QPushButton*>()->grab().toImage();
+        window->close();
+    }});
+    framework::showErrorBox(QStringLiteral("Ungültiger Dateiname."));
+    return pictures;
+}
+
+} // namespace
+
+void TestDensity::aboutAndErrorBoxesGrowWithTheirPictures() {
+    const QImage about = TAboutBox().grab().toImage();
+    const auto [icon, button] = errorBoxPictures();
+    QVERIFY(!icon.isNull() && !button.isNull());
+
+    for (const int factor : {2, 3}) {
+        const DensityScope density(96.0 * factor);
+        // Labels, icon, the panel's frame and the button: the 96-dpi box enlarged.
+        QCOMPARE(TAboutBox().grab().toImage(), enlarged(about, factor));
+        const auto [largeIcon, largeButton] = errorBoxPictures();
+        QCOMPARE(largeIcon, enlarged(icon, factor));
+        QCOMPARE(largeButton, enlarged(button, factor));
+    }
+}
 
 void TestDensity::spacingInsideControlsGrowsWithTheLine_data() {
     QTest::addColumn<double>("dpi");

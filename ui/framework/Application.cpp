@@ -113,13 +113,17 @@ void showErrorBox(const QString& text) {
     // manager then cuts the title. Room for the title in the system's bold
     // title font or the window font, whichever is wider, with the window icon
     // before it and four title buttons after it.
+    // The system's font grows with the density like the rest.
+    QFont systemTitleFont = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    if (systemTitleFont.pointSizeF() > 0)
+        systemTitleFont.setPointSizeF(systemTitleFont.pointSizeF() * pointSizeFactor());
     int titleWidth = 0;
-    for (QFont titleFont : {QFontDatabase::systemFont(QFontDatabase::TitleFont), box.font()}) {
+    for (QFont titleFont : {systemTitleFont, box.font()}) {
         titleFont.setBold(true);
         titleWidth =
             std::max(titleWidth, QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()));
     }
-    const int titleRoom = titleWidth + 5 * kTitleButton + 6 * kTitleGap;
+    const int titleRoom = titleWidth + 5 * scaled(kTitleButton) + 6 * scaled(kTitleGap);
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
         grid->addItem(new QSpacerItem(titleRoom, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
                       grid->rowCount(), 0, 1, grid->columnCount());

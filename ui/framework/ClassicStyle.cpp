@@ -3,9 +3,12 @@
 #include "framework/PixelDoubling.h"
 #include "framework/ScreenDensity.h"
 
+#include <QIcon>
 #include <QPainter>
+#include <QPixmap>
 #include <QProxyStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionFrame>
 
 namespace framework {
 namespace {
@@ -29,6 +32,31 @@ public:
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget) const override {
         const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+        if (element == CE_PushButton && button != nullptr && pixelFactor() > 1 &&
+            !insidePicture() && !(button->features & QStyleOptionButton::Flat)) {
+            // The whole 96-dpi button, its focus frame and caption too, enlarged.
+            paintPixels(*painter, option->rect, [&](QPainter& pixels) {
+                QStyleOptionButton picture(*button);
+                picture.rect = QRect(QPoint(0, 0), pictureSize(option->rect.size()));
+                picture.fontMetrics = QFontMetrics(pixels.font());
+                picture.iconSize /= pixelFactor();
+                QProxyStyle::drawControl(element, &picture, &pixels, widget);
+            });
+            return;
+        }
+        const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
+        if (element == CE_ShapedFrame && frame != nullptr && pixelFactor() > 1 &&
+            frame->lineWidth % pixelFactor() == 0 && frame->midLineWidth % pixelFactor() == 0) {
+            // A frame whose lines grew with the pixels: its 96-dpi picture, enlarged.
+            paintPixels(*painter, option->rect, [&](QPainter& pixels) {
+                QStyleOptionFrame picture(*frame);
+                picture.rect = QRect(QPoint(0, 0), pictureSize(option->rect.size()));
+                picture.lineWidth /= pixelFactor();
+                picture.midLineWidth /= pixelFactor();
+                QProxyStyle::drawControl(element, &picture, &pixels, widget);
+            });
+            return;
+        }
         if (element != CE_PushButtonBevel || button == nullptr ||
             (button->features & QStyleOptionButton::Flat)) {
             QProxyStyle::drawControl(element, option, painter, widget);
@@ -37,10 +65,7 @@ public:
         const QPalette& pal = option->palette;
         const bool isDefault = (button->features & QStyleOptionButton::DefaultButton) != 0;
         const bool down = (option->state & (State_Sunken | State_On)) != 0;
-        painter->save();
-        // The edges are whole pixels, enlarged with the rest where pixels are.
-        paintPixels(*painter, option->rect, [&](QPainter& pixels) {
-            QRect r(QPoint(0, 0), pictureSize(option->rect.size()));
+        const auto drawBevel = [&](QPainter& pixels, QRect r) {
             pixels.fillRect(r, pal.button());
             if (isDefault) {
                 pixels.setPen(Qt::black);
@@ -55,7 +80,15 @@ public:
                 drawEdge(pixels, r.adjusted(1, 1, -1, -1), pal.color(QPalette::Button),
                          pal.color(QPalette::Dark));
             }
-        });
+        };
+        painter->save();
+        // The edges are whole pixels, enlarged with the rest where pixels are.
+        if (pixelFactor() <= 1 || insidePicture())
+            drawBevel(*painter, option->rect);
+        else
+            paintPixels(*painter, option->rect, [&](QPainter& pixels) {
+                drawBevel(pixels, QRect(QPoint(0, 0), pictureSize(option->rect.size())));
+            });
         painter->restore();
     }
 
@@ -77,7 +110,47 @@ public:
         // fit beside the vertical bar); they widen with the line of text.
         if (metric == PM_ScrollBarExtent)
             return scaled(kScrollBarExtent);
-        return QProxyStyle::pixelMetric(metric, option, widget);
+        const int designed = QProxyStyle::pixelMetric(metric, option, widget);
+        // Qt's own dialogs and message boxes grow with the line of text too:
+        // their margins, spacing and icons.
+        switch (metric) {
+        case PM_LayoutLeftMargin:
+        case PM_LayoutTopMargin:
+        case PM_LayoutRightMargin:
+        case PM_LayoutBottomMargin:
+        case PM_LayoutHorizontalSpacing:
+        case PM_LayoutVerticalSpacing:
+        case PM_MessageBoxIconSize:
+        case PM_SmallIconSize:
+        case PM_ButtonIconSize:
+        case PM_ToolBarIconSize:
+        case PM_ListViewIconSize:
+        case PM_IconViewIconSize:
+            return designed > 0 ? scaled(designed) : designed;
+        default:
+            return designed;
+        }
+    }
+
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                           const QWidget* widget) const override {
+        const QSize natural = QProxyStyle::sizeFromContents(type, option, size, widget);
+        // The classic smallest push button, 75 x 23 at 96 dpi.
+        return type == CT_PushButton ? natural.expandedTo(QSize(scaled(75), scaled(23))) : natural;
+    }
+
+    QIcon standardIcon(StandardPixmap icon, const QStyleOption* option,
+                       const QWidget* widget) const override {
+        QIcon drawn = QProxyStyle::standardIcon(icon, option, widget);
+        const int k = pixelFactor();
+        if (k <= 1)
+            return drawn;
+        // The 96-dpi pictures with each pixel enlarged, where Qt would smooth them.
+        QIcon enlarged;
+        for (const QSize& size : drawn.availableSizes())
+            enlarged.addPixmap(
+                drawn.pixmap(size).scaled(size * k, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+        return enlarged.isNull() ? drawn : enlarged;
     }
 };
 

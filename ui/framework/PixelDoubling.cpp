@@ -7,6 +7,14 @@
 #include <QRect>
 
 namespace framework {
+namespace {
+// Set while a picture is drawn: what it draws is in 96-dpi pixels already.
+bool g_insidePicture = false;
+} // namespace
+
+bool insidePicture() {
+    return g_insidePicture;
+}
 
 int pixelFactor() {
     return screenDensity().pixelFactor;
@@ -46,7 +54,10 @@ void paintPixels(QPainter& painter, const QRect& target,
         QPainter inner(&picture);
         inner.setFont(controlFont(painter.font()));
         inner.setPen(painter.pen());
+        inner.setBackground(painter.background()); // a focus frame's colour comes from it
+        g_insidePicture = true;
         paint(inner);
+        g_insidePicture = false;
     }
     painter.save();
     // Without smoothing an enlargement by a whole number repeats each pixel.

@@ -17,6 +17,9 @@ namespace framework {
 /// The density's pixelFactor: 2 or more at a whole-number density, else 1.
 [[nodiscard]] int pixelFactor();
 
+/// Whether paintPixels is drawing a picture just now (whose pixels are 96-dpi ones).
+[[nodiscard]] bool insidePicture();
+
 /// font in the strike the program's own controls measure and draw with: the
 /// 13-pixel one when pixels are enlarged, else font itself.
 [[nodiscard]] QFont controlFont(QFont font);

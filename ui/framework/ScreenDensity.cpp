@@ -45,7 +45,7 @@ ScreenDensity densityForDpi(double dpi) {
     if (factor < 1.75)
         return {1.5, 20};
     const double whole = std::round(factor);
-    return {whole, 20, static_cast<int>(whole)};
+    return {whole, 13 * static_cast<int>(whole), static_cast<int>(whole)};
 }
 
 void takeOverScaling() {

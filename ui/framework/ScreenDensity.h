@@ -11,9 +11,10 @@ namespace framework {
 struct ScreenDensity {
     /// Factor for the designed geometry (1 at 96 dpi).
     double scale = 1.0;
-    /// The bitmap font's strike: 13, 16 or 20 pixels per line. Qt's own
-    /// widgets (dialogs, message boxes) draw in it; so do the program's own
-    /// controls unless pixelFactor is above 1.
+    /// The bitmap font's strike: 13, 16 or 20 pixels per line, or the 13-pixel
+    /// one enlarged pixelFactor times. Qt's own widgets (dialogs, message
+    /// boxes) draw in it; so do the program's own controls unless pixelFactor
+    /// is above 1.
     int linePixels = 13;
     /// At a whole-number scale of 2 or more, the program's own controls draw
     /// their 96-dpi picture with each pixel a pixelFactor-square block, the
@@ -23,8 +24,8 @@ struct ScreenDensity {
 
 /// The density for a logical dpi: 96 → ×1 with the 13-pixel strike, 120 →
 /// ×1.25 with the 16-pixel strike, 144 → ×1.5 with the 20-pixel strike, and
-/// from 168 on the nearest whole factor, drawn pixel for pixel enlarged (with
-/// the 20-pixel strike for Qt's own widgets).
+/// from 168 on the nearest whole factor, drawn pixel for pixel enlarged (Qt's
+/// own widgets with the 13-pixel strike enlarged as a strike of its own).
 [[nodiscard]] ScreenDensity densityForDpi(double dpi);
 
 /// Call before the QApplication is made: turns Qt's own scaling off and takes

@@ -20,6 +20,7 @@ constexpr int kStrikes[] = {13, 16, 20};
 
 struct LoadedFont {
     QString family;
+    QByteArray data; // the file, for strikes made later; empty without one
 };
 
 LoadedFont load() {
@@ -50,11 +51,11 @@ LoadedFont load() {
                 family = families.first();
         }
         if (!family.isEmpty())
-            return {family};
+            return {family, data};
     }
     std::fprintf(stderr, "quendal: %s not found; the windows use a substitute font.\n",
                  kFontFileName);
-    return {QString::fromLatin1(kFamily)};
+    return {QString::fromLatin1(kFamily), {}};
 }
 
 const LoadedFont& loaded() {
@@ -62,41 +63,253 @@ const LoadedFont& loaded() {
     return font;
 }
 
+// At a whole-number density the font gets a strike of the 13-pixel one with
+// each pixel enlarged, so that Qt's own widgets draw the same crisp picture as
+// the program's controls; made once per factor, when first asked for.
+void registerEnlargedStrike(int linePixels) {
+    static QList<int> registered;
+    const int factor = linePixels / kStrikes[0];
+    if (factor < 2 || linePixels % kStrikes[0] != 0 || loaded().data.isEmpty() ||
+        registered.contains(factor))
+        return;
+    registered.append(factor);
+    QFontDatabase::addApplicationFontFromData(
+        withEnlargedStrike(loaded().data, kStrikes[0], factor));
+}
+
+} // namespace
+
+namespace {
+
+// The big-endian fields of a font file; a field beyond its end reads as 0.
+struct FontReader {
+    const QByteArray& bytes;
+
+    [[nodiscard]] bool has(qsizetype at, qsizetype length) const {
+        return at >= 0 && length >= 0 && at <= bytes.size() - length;
+    }
+    [[nodiscard]] unsigned u8(qsizetype at) const {
+        return has(at, 1) ? static_cast<unsigned char>(bytes[at]) : 0u;
+    }
+    [[nodiscard]] int s8(qsizetype at) const { return static_cast<signed char>(u8(at)); }
+    [[nodiscard]] unsigned u16(qsizetype at) const {
+        return has(at, 2) ? qFromBigEndian<quint16>(bytes.constData() + at) : 0u;
+    }
+    [[nodiscard]] quint32 u32(qsizetype at) const {
+        return has(at, 4) ? qFromBigEndian<quint32>(bytes.constData() + at) : 0u;
+    }
+    /// The offset of table tag, or -1.
+    [[nodiscard]] qsizetype table(const char* tag, qsizetype* entry = nullptr) const {
+        for (unsigned t = 0, tables = u16(4); t < tables; ++t) {
+            const qsizetype at = 12 + qsizetype{16} * t;
+            if (has(at, 16) && bytes.mid(at, 4) == tag) {
+                if (entry != nullptr)
+                    *entry = at;
+                return u32(at + 8);
+            }
+        }
+        return -1;
+    }
+};
+
+void appendU16(QByteArray& out, unsigned value) {
+    out.append(static_cast<char>(value >> 8)).append(static_cast<char>(value));
+}
+void appendU32(QByteArray& out, quint32 value) {
+    appendU16(out, value >> 16);
+    appendU16(out, value & 0xFFFFu);
+}
+void putU32(QByteArray& out, qsizetype at, quint32 value) {
+    qToBigEndian<quint32>(value, out.data() + at);
+}
+
+// Sum of a table's 32-bit words, as the table directory records it.
+quint32 tableChecksum(const QByteArray& table) {
+    quint32 sum = 0;
+    for (qsizetype at = 0; at < table.size(); at += 4) {
+        quint32 word = 0;
+        for (qsizetype i = 0; i < 4; ++i)
+            word = (word << 8) |
+                   (at + i < table.size() ? static_cast<unsigned char>(table[at + i]) : 0u);
+        sum += word;
+    }
+    return sum;
+}
+
+// One glyph's bitmap, bit-aligned (the formats this font's strikes use).
+struct Glyph {
+    int height = 0;
+    int width = 0;
+    int bearingX = 0;
+    int bearingY = 0;
+    int advance = 0;
+    qsizetype bits = 0; // offset of the first row in the font file
+};
+
+// A line's metrics (sbitLineMetrics) times factor; false if one no longer fits.
+bool appendLineMetrics(QByteArray& out, const FontReader& in, qsizetype at, int factor) {
+    for (qsizetype i = 0; i < 12; ++i) {
+        // Every field is a length but the caret's slope (3, 4) and the padding (10, 11).
+        const bool length = i != 3 && i != 4 && i < 10;
+        const int value = i == 2 ? static_cast<int>(in.u8(at + i)) : in.s8(at + i);
+        const int scaledValue = length ? value * factor : value;
+        if (i == 2 ? scaledValue > 255 : (scaledValue < -128 || scaledValue > 127))
+            return false;
+        out.append(static_cast<char>(scaledValue));
+    }
+    return true;
+}
+
 } // namespace
 
 QByteArray withStrikeFirst(QByteArray font, int linePixels) {
-    const auto size = static_cast<qsizetype>(font.size());
-    const auto u16 = [&](qsizetype at) {
-        return at + 2 <= size ? qFromBigEndian<quint16>(font.constData() + at) : 0u;
-    };
-    const auto u32 = [&](qsizetype at) {
-        return at + 4 <= size ? qFromBigEndian<quint32>(font.constData() + at) : 0u;
-    };
+    const FontReader in{font};
     constexpr qsizetype kRecord = 48; // one strike's entry
     constexpr qsizetype kPpemY = 45;  // its line height in pixels
-    const qsizetype tables = u16(4);
-    for (qsizetype t = 0; t < tables; ++t) {
-        const qsizetype entry = 12 + 16 * t;
-        if (font.mid(entry, 4) != "EBLC")
-            continue;
-        const qsizetype first = qsizetype(u32(entry + 8)) + 8;
-        const qsizetype strikes = u32(first - 4);
-        for (qsizetype s = 1; s < strikes; ++s) {
-            const qsizetype record = first + kRecord * s;
-            if (record + kRecord > size)
-                break;
-            if (static_cast<unsigned char>(font[record + kPpemY]) != linePixels)
-                continue;
-            const QByteArray front = font.mid(first, kRecord);
-            font.replace(first, kRecord, font.mid(record, kRecord));
-            font.replace(record, kRecord, front);
+    const qsizetype location = in.table("EBLC");
+    if (location < 0)
+        return font;
+    const qsizetype first = location + 8;
+    const quint32 strikes = in.u32(location + 4);
+    for (quint32 s = 1; s < strikes; ++s) {
+        const qsizetype record = first + kRecord * s;
+        if (!in.has(record, kRecord))
             break;
-        }
+        if (in.u8(record + kPpemY) != static_cast<unsigned>(linePixels))
+            continue;
+        const QByteArray front = font.mid(first, kRecord);
+        font.replace(first, kRecord, font.mid(record, kRecord));
+        font.replace(record, kRecord, front);
+        break;
     }
     return font;
 }
 
+QByteArray withEnlargedStrike(QByteArray font, int linePixels, int factor) {
+    const FontReader in{font};
+    qsizetype locationEntry = 0;
+    qsizetype dataEntry = 0;
+    const qsizetype location = in.table("EBLC", &locationEntry);
+    const qsizetype data = in.table("EBDT", &dataEntry);
+    if (factor < 2 || location < 0 || data < 0)
+        return font;
+    qsizetype strike = -1;
+    for (quint32 s = 0, strikes = in.u32(location + 4); s < strikes && strike < 0; ++s) {
+        const qsizetype record = location + 8 + qsizetype{48} * s;
+        if (in.has(record, 48) && in.u8(record + 45) == static_cast<unsigned>(linePixels) &&
+            in.u8(record + 46) == 1)
+            strike = record;
+    }
+    if (strike < 0 || linePixels * factor > 255)
+        return font;
+
+    QByteArray images;
+    appendU32(images, 0x00020000);
+    QByteArray subtables;
+    QByteArray subtableArray;
+    const qsizetype arrayStart = location + in.u32(strike);
+    const quint32 count = in.u32(strike + 8);
+    if (count > 0xFFFF)
+        return font;
+    for (quint32 k = 0; k < count; ++k) {
+        const qsizetype entry = arrayStart + qsizetype{8} * k;
+        const unsigned first = in.u16(entry);
+        const unsigned last = in.u16(entry + 2);
+        const qsizetype head = arrayStart + in.u32(entry + 4);
+        const unsigned indexFormat = in.u16(head);
+        const unsigned imageFormat = in.u16(head + 2);
+        const qsizetype imageStart = data + in.u32(head + 4);
+        const bool offsets = indexFormat == 1 && imageFormat == 2;
+        const bool constant = indexFormat == 2 && imageFormat == 5;
+        if (!in.has(entry, 8) || last < first || !(offsets || constant))
+            return font;
+
+        appendU16(subtableArray, first);
+        appendU16(subtableArray, last);
+        appendU32(subtableArray, static_cast<quint32>(qsizetype{8} * count + subtables.size()));
+        appendU16(subtables, 1); // 32-bit offsets to
+        appendU16(subtables, 1); // byte-aligned images with small metrics
+        appendU32(subtables, static_cast<quint32>(images.size()));
+        const qsizetype base = images.size();
+        for (unsigned g = first; g <= last; ++g) {
+            appendU32(subtables, static_cast<quint32>(images.size() - base));
+            Glyph glyph;
+            if (offsets) {
+                const qsizetype at = head + 8 + qsizetype{4} * (g - first);
+                const quint32 begin = in.u32(at);
+                if (begin == in.u32(at + 4))
+                    continue; // no picture for this glyph
+                const qsizetype metrics = imageStart + begin;
+                glyph = {static_cast<int>(in.u8(metrics)),
+                         static_cast<int>(in.u8(metrics + 1)),
+                         in.s8(metrics + 2),
+                         in.s8(metrics + 3),
+                         static_cast<int>(in.u8(metrics + 4)),
+                         metrics + 5};
+            } else {
+                const qsizetype metrics = head + 12;
+                glyph = {static_cast<int>(in.u8(metrics)),
+                         static_cast<int>(in.u8(metrics + 1)),
+                         in.s8(metrics + 2),
+                         in.s8(metrics + 3),
+                         static_cast<int>(in.u8(metrics + 4)),
+                         imageStart + qsizetype{in.u32(head + 8)} * (g - first)};
+            }
+            const qsizetype bitCount = qsizetype{glyph.width} * glyph.height;
+            if (!in.has(glyph.bits, (bitCount + 7) / 8) || glyph.height * factor > 255 ||
+                glyph.width * factor > 255 || glyph.advance * factor > 255 ||
+                qAbs(glyph.bearingX * factor) > 127 || qAbs(glyph.bearingY * factor) > 127)
+                return font;
+            for (const int value :
+                 {glyph.height, glyph.width, glyph.bearingX, glyph.bearingY, glyph.advance})
+                images.append(static_cast<char>(value * factor));
+            const int rowBytes = (glyph.width * factor + 7) / 8;
+            for (int y = 0; y < glyph.height * factor; ++y) {
+                QByteArray row(rowBytes, '\0');
+                for (int x = 0; x < glyph.width * factor; ++x) {
+                    const qsizetype bit = qsizetype{y / factor} * glyph.width + x / factor;
+                    if (in.u8(glyph.bits + bit / 8) & (0x80u >> (bit % 8)))
+                        row[x / 8] = static_cast<char>(row[x / 8] | (0x80 >> (x % 8)));
+                }
+                images.append(row);
+            }
+        }
+        appendU32(subtables, static_cast<quint32>(images.size() - base));
+    }
+
+    QByteArray index;
+    appendU32(index, 0x00020000);
+    appendU32(index, 1); // one strike
+    appendU32(index, 8 + 48);
+    appendU32(index, static_cast<quint32>(subtableArray.size() + subtables.size()));
+    appendU32(index, count);
+    appendU32(index, 0); // colour reference
+    if (!appendLineMetrics(index, in, strike + 16, factor) ||
+        !appendLineMetrics(index, in, strike + 28, factor))
+        return font;
+    appendU16(index, in.u16(strike + 40)); // first and last glyph
+    appendU16(index, in.u16(strike + 42));
+    index.append(static_cast<char>(linePixels * factor));
+    index.append(static_cast<char>(linePixels * factor));
+    index.append(static_cast<char>(1));                  // bits per pixel
+    index.append(static_cast<char>(in.u8(strike + 47))); // flags
+    index.append(subtableArray).append(subtables);
+
+    // Both tables go to the end of the file; the old ones stay, unreferenced.
+    const auto appendTable = [&font](qsizetype entry, const QByteArray& table) {
+        font.append(QByteArray((4 - font.size() % 4) % 4, '\0'));
+        putU32(font, entry + 4, tableChecksum(table));
+        putU32(font, entry + 8, static_cast<quint32>(font.size()));
+        putU32(font, entry + 12, static_cast<quint32>(table.size()));
+        font.append(table);
+    };
+    appendTable(dataEntry, images);
+    appendTable(locationEntry, index);
+    return font;
+}
+
 QFont windowFont() {
+    registerEnlargedStrike(screenDensity().linePixels);
     QFont font(loaded().family);
     font.setPixelSize(screenDensity().linePixels);
     font.setWeight(QFont::Normal);

@@ -1,6 +1,7 @@
 #pragma once
 // The font every window uses: "MS Sans Serif", 11 px high on a 13 px line
-// (8 pt at 96 dpi; the 16 and 20 px strikes on denser screens), regular, from a bitmap TrueType
+// (8 pt at 96 dpi; the 16 and 20 px strikes on denser screens, the 13 px one
+// enlarged at whole-number densities), regular, from a bitmap TrueType
 // file: shipped beside the program, or built into it on Windows.
 
 #include <QByteArray>
@@ -24,5 +25,10 @@ namespace framework {
 /// the front of its strike list (EBLC table), where Qt looks for the one size
 /// it registers. Unchanged if the font has no such strike.
 [[nodiscard]] QByteArray withStrikeFirst(QByteArray font, int linePixels);
+
+/// The bitmap font file font with its strike of linePixels per line, each
+/// pixel a factor × factor block, as its one strike (of linePixels × factor
+/// per line); unchanged if it has no such strike or one it cannot read.
+[[nodiscard]] QByteArray withEnlargedStrike(QByteArray font, int linePixels, int factor);
 
 } // namespace framework
