@@ -143,14 +143,17 @@ std::pair<std::string, std::string_view> splitUnc(std::string_view path) {
     const std::size_t serverStart = i;
     while (i < path.size() && !isSeparator(path[i]))
         ++i;
-    std::string root = "\\\\" + std::string(path.substr(serverStart, i - serverStart));
+    std::string root = "\\\\";
+    root.append(path.substr(serverStart, i - serverStart));
     while (i < path.size() && isSeparator(path[i]))
         ++i;
     const std::size_t shareStart = i;
     while (i < path.size() && !isSeparator(path[i]))
         ++i;
-    if (i > shareStart)
-        root += "\\" + std::string(path.substr(shareStart, i - shareStart));
+    if (i > shareStart) {
+        root += '\\';
+        root.append(path.substr(shareStart, i - shareStart));
+    }
     return {root, path.substr(i)};
 }
 
@@ -187,7 +190,7 @@ std::string expand(std::string_view reference, std::string_view currentDir) {
         root = std::move(uncRoot);
         rest = after;
     } else if (startsWithDrive(reference)) {
-        root = reference.substr(0, 2);
+        root = std::string(reference.substr(0, 2));
         rest = reference.substr(2);
         const bool driveRelative = rest.empty() || !isSeparator(rest.front());
         const auto [currentRoot, currentRest] = splitRoot(currentDir);
