@@ -27,6 +27,11 @@
 
 namespace {
 
+// The Qt open dialog's own size at 96 dpi; on a denser screen it grows with
+// the line like the rest, where its own size hint would grow with the text only.
+constexpr int kOpenDialogWidth = 611;
+constexpr int kOpenDialogHeight = 408;
+
 // The open dialog's filter, in Qt's notation: the first entry is selected on
 // the first opening.
 const QStringList& openFilters() {
@@ -74,6 +79,8 @@ TMainForm::TMainForm(std::unique_ptr<platform::FileSystem> fs, QWidget* parent)
     m_openDialog->setAcceptMode(QFileDialog::AcceptOpen);
     m_openDialog->setFileMode(QFileDialog::AnyFile);
     m_openDialog->setNameFilters(openFilters());
+    m_openDialog->resize(m_openDialog->sizeHint().expandedTo(
+        QSize(framework::scaled(kOpenDialogWidth), framework::scaled(kOpenDialogHeight))));
     // The name completion belongs to the dialog: its popup must not outlive it.
     // The dialog's folder model may finish loading after the dialog closed and
     // would then show the popup again, over the main window and holding the

@@ -174,6 +174,11 @@ void TestDensity::geometryAndFontScaleButNotPositionOrRunTimeSizes() {
     QCOMPARE(grid->defaultRowHeight(), 20);
     QCOMPARE(grid->columnWidth(0), 229);
     QCOMPARE(grid->columnWidth(1), 70);
+    // Qt's open dialog grows with the line too, not only with its text.
+    const auto* dialog = form.findChild<QDialog*>(QStringLiteral("OpenDialog"));
+    QVERIFY(dialog != nullptr);
+    QVERIFY2(dialog->width() >= 764 && dialog->height() >= 510,
+             qPrintable(QStringLiteral("%1 x %2").arg(dialog->width()).arg(dialog->height())));
 }
 
 namespace {
