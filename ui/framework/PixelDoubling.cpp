@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QRect>
 
+#include <utility>
+
 namespace framework {
 namespace {
 // Set while a picture is drawn: what it draws is in 96-dpi pixels already.
@@ -55,9 +57,9 @@ void paintPixels(QPainter& painter, const QRect& target,
         inner.setFont(controlFont(painter.font()));
         inner.setPen(painter.pen());
         inner.setBackground(painter.background()); // a focus frame's colour comes from it
-        g_insidePicture = true;
+        const bool outer = std::exchange(g_insidePicture, true);
         paint(inner);
-        g_insidePicture = false;
+        g_insidePicture = outer;
     }
     painter.save();
     // Without smoothing an enlargement by a whole number repeats each pixel.

@@ -77,10 +77,6 @@ void registerEnlargedStrike(int linePixels) {
         withEnlargedStrike(loaded().data, kStrikes[0], factor));
 }
 
-} // namespace
-
-namespace {
-
 // The big-endian fields of a font file; a field beyond its end reads as 0.
 struct FontReader {
     const QByteArray& bytes;
