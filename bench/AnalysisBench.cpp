@@ -5,6 +5,7 @@
 #include "TextReport.h"
 
 #include "analysis/Analysis.h"
+#include "analysis/FileTable.h"
 #include "analysis/Formatting.h"
 #include "analysis/TextWidth.h"
 #include "platform/FileSystem.h"

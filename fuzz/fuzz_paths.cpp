@@ -3,7 +3,7 @@
 // POSIX also real look-ups of long paths through links, in a small site made
 // once in a temporary folder.
 
-#include "analysis/PageScan.h"
+#include "analysis/FileTable.h"
 #include "analysis/TextWidth.h"
 #include "platform/PathRules.h"
 

@@ -1,6 +1,7 @@
 #include "analysis/Analysis.h"
 
 #include "analysis/Formatting.h"
+#include "analysis/Rates.h"
 #include "analysis/WindowTexts.h"
 #include "platform/FileSystem.h"
 

@@ -4,7 +4,6 @@
 #include "analysis/ReferenceReader.h"
 #include "analysis/WindowTexts.h"
 #include "base/Encoding.h"
-#include "base/KeyedHash.h"
 #include "platform/FileSystem.h"
 #include "platform/PathRules.h"
 
@@ -56,27 +55,6 @@ bool namesNoLocalFile(std::string_view asWritten) {
     return end >= 2 && text.substr(end).starts_with("://");
 }
 
-std::string shortenPath(std::string path, int limit, char separator,
-                        const std::function<int(std::string_view)>& width) {
-    const std::size_t first = path.find(separator);
-    std::size_t cursor = first == std::string::npos ? 0 : first + 1;
-    while (width(path) >= limit) {
-        const std::size_t next = path.find(separator, cursor);
-        if (next == std::string::npos)
-            break; // only the file name is left, and it stays
-        path.replace(cursor, next - cursor, "...");
-        cursor += 4;
-        if (cursor + 1 >= path.size())
-            break;
-    }
-    return path;
-}
-
-double downloadSeconds(std::int64_t totalSize, const Rate& rate) {
-    // × 8 in double is exact and cannot overflow as the integer product can.
-    return static_cast<double>(totalSize) * 8.0 / static_cast<double>(rate.bitsPerSecond);
-}
-
 PageScan::PageScan(PageWindow& window, platform::FileSystem& fs, std::int64_t& totalSize,
                    std::size_t& nextRow)
     : m_window(window), m_fs(fs), m_totalSize(totalSize), m_nextRow(nextRow) {}
@@ -103,7 +81,6 @@ void PageScan::startTable() {
         m_window.clearRow(row);
     m_window.setRowCount(2);
     m_listed.clear();
-    m_listedIndex.clear();
     m_fs.forgetListings();
 }
 
@@ -182,12 +159,8 @@ PageScan::Added PageScan::list(std::string_view path, const platform::FoundEntry
                                bool isPage) {
     m_window.setRowCount(m_nextRow + 1);
     // The same file on disk is one row, however the page spelled it.
-    std::string key = m_fs.pathKey(entry.path);
-    const std::uint64_t hash = base::keyedHash(key);
-    if (m_listedIndex.find(hash, [&](std::uint32_t row) { return m_listed[row] == key; }))
+    if (!m_listed.insert(m_fs.pathKey(entry.path)))
         return Added::Duplicate;
-    m_listedIndex.insert(hash, static_cast<std::uint32_t>(m_listed.size()));
-    m_listed.push_back(std::move(key));
 
     const std::string display = shortenPath(
         std::string(path), m_window.firstColumnWidth() - kColumnMargin, m_fs.separator(),

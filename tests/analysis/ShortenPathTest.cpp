@@ -1,4 +1,4 @@
-#include "analysis/PageScan.h"
+#include "analysis/FileTable.h"
 #include "analysis/TextWidth.h"
 
 #include <gtest/gtest.h>

@@ -5,6 +5,7 @@
 
 #include "analysis/HeadlessWindow.h"
 #include "analysis/PageScan.h"
+#include "analysis/Rates.h"
 
 #include <cstdint>
 #include <string>

@@ -2,8 +2,9 @@
 // One complete analysis of a page: the handler behind "Ö&ffnen" and the
 // file table's AddFile. TMainForm owns one PageScan and forwards to it.
 
+#include "analysis/FileTable.h"
 #include "analysis/PageWindow.h"
-#include "base/HashIndex.h"
+#include "analysis/Rates.h"
 
 #include <cstdint>
 #include <functional>
@@ -17,24 +18,6 @@ struct FoundEntry;
 } // namespace platform
 
 namespace analysis {
-
-/// The bits-per-second rows of the result, in display order; each label's
-/// start caption (WindowTexts.h) names its rate.
-struct Rate {
-    Caption label;
-    std::int64_t bitsPerSecond;
-};
-inline constexpr Rate kRates[] = {
-    {Caption::Rate14, 14400}, {Caption::Rate28, 28800}, {Caption::Rate33, 33600},
-    {Caption::Rate56, 56000}, {Caption::Rate64, 64000}, {Caption::Rate128, 128000},
-};
-
-/// Totals from this many bytes on get the red warning.
-inline constexpr std::int64_t kSizeLimit = 35000;
-
-/// Seconds to download totalSize bytes at rate: the bit count divided by the
-/// rate in floating point (exact bit count up to 2^50 bytes, never overflowing).
-[[nodiscard]] double downloadSeconds(std::int64_t totalSize, const Rate& rate);
 
 /// A file the scan has just listed in the table.
 struct ListedRow {
@@ -121,18 +104,9 @@ private:
     std::int64_t& m_totalSize;
     std::size_t& m_nextRow;
     bool m_totalSaturated = false;
-    // The pathKey() of each listed file's path on disk, so that the
-    // duplicate test does not walk the table for every file.
-    std::vector<std::string> m_listed;
-    base::HashIndex m_listedIndex;
+    ListedFiles m_listed;
     std::function<void(const ListedRow&)> m_rowListed;
     std::function<void(const MissingReference&)> m_referenceMissing;
 };
-
-/// Shortens a full path to fit limit pixels: folder names after the first
-/// separator become "..." one at a time from the left until the text is
-/// narrower than limit or only the file name is left. Never removes the file name.
-[[nodiscard]] std::string shortenPath(std::string path, int limit, char separator,
-                                      const std::function<int(std::string_view)>& width);
 
 } // namespace analysis

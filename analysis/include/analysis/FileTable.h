@@ -1,0 +1,33 @@
+#pragma once
+// The file table's own rules: a row's path shortened to its column, and one
+// row per file on disk however often the page names it.
+
+#include "base/HashIndex.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace analysis {
+
+/// Shortens a full path to fit limit pixels: folder names after the first
+/// separator become "..." one at a time from the left until the text is
+/// narrower than limit or only the file name is left. Never removes the file name.
+[[nodiscard]] std::string shortenPath(std::string path, int limit, char separator,
+                                      const std::function<int(std::string_view)>& width);
+
+/// The files a table lists, by the pathKey() of their paths on disk, found by
+/// hash so that the duplicate test does not walk the table for every file.
+class ListedFiles {
+public:
+    /// Adds key; false if it was listed already.
+    bool insert(std::string key);
+    void clear();
+
+private:
+    std::vector<std::string> m_keys;
+    base::HashIndex m_index;
+};
+
+} // namespace analysis

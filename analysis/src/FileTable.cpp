@@ -1,0 +1,39 @@
+#include "analysis/FileTable.h"
+
+#include "base/KeyedHash.h"
+
+#include <cstdint>
+
+namespace analysis {
+
+std::string shortenPath(std::string path, int limit, char separator,
+                        const std::function<int(std::string_view)>& width) {
+    const std::size_t first = path.find(separator);
+    std::size_t cursor = first == std::string::npos ? 0 : first + 1;
+    while (width(path) >= limit) {
+        const std::size_t next = path.find(separator, cursor);
+        if (next == std::string::npos)
+            break; // only the file name is left, and it stays
+        path.replace(cursor, next - cursor, "...");
+        cursor += 4;
+        if (cursor + 1 >= path.size())
+            break;
+    }
+    return path;
+}
+
+bool ListedFiles::insert(std::string key) {
+    const std::uint64_t hash = base::keyedHash(key);
+    if (m_index.find(hash, [&](std::uint32_t row) { return m_keys[row] == key; }))
+        return false;
+    m_index.insert(hash, static_cast<std::uint32_t>(m_keys.size()));
+    m_keys.push_back(std::move(key));
+    return true;
+}
+
+void ListedFiles::clear() {
+    m_keys.clear();
+    m_index.clear();
+}
+
+} // namespace analysis
