@@ -183,24 +183,31 @@ QByteArray withStrikeFirst(QByteArray font, int linePixels) {
 
 QByteArray withEnlargedStrike(QByteArray font, int linePixels, int factor) {
     const FontReader in{font};
+    constexpr qsizetype kRecord = 48; // one strike's entry
     qsizetype locationEntry = 0;
     qsizetype dataEntry = 0;
     const qsizetype location = in.table("EBLC", &locationEntry);
     const qsizetype data = in.table("EBDT", &dataEntry);
     if (factor < 2 || location < 0 || data < 0)
         return font;
+    const quint32 strikes = in.u32(location + 4);
     qsizetype strike = -1;
-    for (quint32 s = 0, strikes = in.u32(location + 4); s < strikes && strike < 0; ++s) {
-        const qsizetype record = location + 8 + qsizetype{48} * s;
-        if (in.has(record, 48) && in.u8(record + 45) == static_cast<unsigned>(linePixels) &&
+    for (quint32 s = 0; s < strikes && strike < 0; ++s) {
+        const qsizetype record = location + 8 + kRecord * s;
+        if (in.has(record, kRecord) && in.u8(record + 45) == static_cast<unsigned>(linePixels) &&
             in.u8(record + 46) == 1)
             strike = record;
     }
     if (strike < 0 || linePixels * factor > 255)
         return font;
 
-    QByteArray images;
-    appendU32(images, 0x00020000);
+    // The new pictures follow the old ones, which the other strikes keep using.
+    const qsizetype dataLength = in.u32(dataEntry + 12);
+    const qsizetype locationLength = in.u32(locationEntry + 12);
+    if (!in.has(data, dataLength) || !in.has(location, locationLength) ||
+        locationLength < 8 + kRecord * strikes)
+        return font;
+    QByteArray images = font.mid(data, dataLength);
     QByteArray subtables;
     QByteArray subtableArray;
     const qsizetype arrayStart = location + in.u32(strike);
@@ -273,10 +280,12 @@ QByteArray withEnlargedStrike(QByteArray font, int linePixels, int factor) {
         appendU32(subtables, static_cast<quint32>(images.size() - base));
     }
 
+    // The new strike comes first (where Qt looks for the one size it registers),
+    // then the old ones, whose index data moves on by the one record added.
     QByteArray index;
     appendU32(index, 0x00020000);
-    appendU32(index, 1); // one strike
-    appendU32(index, 8 + 48);
+    appendU32(index, strikes + 1);
+    appendU32(index, static_cast<quint32>(locationLength + kRecord));
     appendU32(index, static_cast<quint32>(subtableArray.size() + subtables.size()));
     appendU32(index, count);
     appendU32(index, 0); // colour reference
@@ -289,9 +298,16 @@ QByteArray withEnlargedStrike(QByteArray font, int linePixels, int factor) {
     index.append(static_cast<char>(linePixels * factor));
     index.append(static_cast<char>(1));                  // bits per pixel
     index.append(static_cast<char>(in.u8(strike + 47))); // flags
+    for (quint32 s = 0; s < strikes; ++s) {
+        const qsizetype record = location + 8 + kRecord * s;
+        appendU32(index, in.u32(record) + static_cast<quint32>(kRecord));
+        index.append(font.mid(record + 4, kRecord - 4));
+    }
+    const qsizetype oldIndex = 8 + kRecord * strikes;
+    index.append(font.mid(location + oldIndex, locationLength - oldIndex));
     index.append(subtableArray).append(subtables);
 
-    // Both tables go to the end of the file; the old ones stay, unreferenced.
+    // Both tables go to the end of the file; the old copies stay, unreferenced.
     const auto appendTable = [&font](qsizetype entry, const QByteArray& table) {
         font.append(QByteArray((4 - font.size() % 4) % 4, '\0'));
         putU32(font, entry + 4, tableChecksum(table));

@@ -26,9 +26,11 @@ namespace framework {
 /// it registers. Unchanged if the font has no such strike.
 [[nodiscard]] QByteArray withStrikeFirst(QByteArray font, int linePixels);
 
-/// The bitmap font file font with its strike of linePixels per line, each
-/// pixel a factor × factor block, as its one strike (of linePixels × factor
-/// per line); unchanged if it has no such strike or one it cannot read.
+/// The bitmap font file font with one more strike, its first: the strike of
+/// linePixels per line with each pixel a factor × factor block (linePixels ×
+/// factor per line). The other strikes stay, so that a font engine that takes
+/// this file for another size still finds that size's own strike. Unchanged if
+/// font has no such strike or one it cannot read.
 [[nodiscard]] QByteArray withEnlargedStrike(QByteArray font, int linePixels, int factor);
 
 } // namespace framework
