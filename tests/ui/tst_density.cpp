@@ -19,9 +19,13 @@
 #include "framework/StringGrid.h"
 #include "framework/WindowFont.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -260,34 +264,57 @@ QImage enlarged(const QImage& image, int factor) {
     return image.scaled(image.size() * factor, Qt::IgnoreAspectRatio, Qt::FastTransformation);
 }
 
-// An error box's icon and its OK button, as drawn.
-std::pair<QImage, QImage> errorBoxPictures() {
-    std::pair<QImage, QImage> pictures;
+// An error box's icon as drawn (in one pixel format: Windows' icons come in
+// another at each size) and the size of its OK button.
+std::pair<QImage, QSize> errorBoxPictures() {
+    std::pair<QImage, QSize> pictures;
     ModalAnswers answers({[&](QWidget* window) {
         for (const auto* label : window->findChildren<QLabel*>())
             if (!label->pixmap().isNull())
-                pictures.first = label->pixmap().toImage();
-        pictures.second = window->findChild<QPushButton*>()->grab().toImage();
+                pictures.first = label->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+        pictures.second = window->findChild<QPushButton*>()->size();
         window->close();
     }});
     framework::showErrorBox(QStringLiteral("Ungültiger Dateiname."));
     return pictures;
 }
 
+// A push button of size with the keyboard focus, as the style draws it: a
+// window's own focus depends on the window system's timing.
+QImage focusedButton(QSize size) {
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setFont(framework::windowFont());
+    QStyleOptionButton option;
+    option.rect = QRect(QPoint(0, 0), size);
+    option.state =
+        QStyle::State_Enabled | QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange;
+    option.features = QStyleOptionButton::DefaultButton;
+    option.text = QStringLiteral("&OK");
+    option.palette = QApplication::palette();
+    option.fontMetrics = painter.fontMetrics();
+    QApplication::style()->drawControl(QStyle::CE_PushButton, &option, &painter);
+    return image;
+}
+
 } // namespace
 
 void TestDensity::aboutAndErrorBoxesGrowWithTheirPictures() {
     const QImage about = TAboutBox().grab().toImage();
-    const auto [icon, button] = errorBoxPictures();
-    QVERIFY(!icon.isNull() && !button.isNull());
+    const QImage icon = errorBoxPictures().first;
+    QVERIFY(!icon.isNull());
+    const QImage button = focusedButton({75, 23});
 
     for (const int factor : {2, 3}) {
         const DensityScope density(96.0 * factor);
         // Labels, icon, the panel's frame and the button: the 96-dpi box enlarged.
         QCOMPARE(TAboutBox().grab().toImage(), enlarged(about, factor));
-        const auto [largeIcon, largeButton] = errorBoxPictures();
+        const auto [largeIcon, buttonSize] = errorBoxPictures();
         QCOMPARE(largeIcon, enlarged(icon, factor));
-        QCOMPARE(largeButton, enlarged(button, factor));
+        QVERIFY(buttonSize.width() >= 75 * factor && buttonSize.height() >= 23 * factor);
+        // Bevel, default outline, caption, accelerator and focus frame alike.
+        QCOMPARE(focusedButton(QSize(75, 23) * factor), enlarged(button, factor));
     }
 }
 

@@ -65,16 +65,19 @@ const LoadedFont& loaded() {
 
 // At a whole-number density the font gets a strike of the 13-pixel one with
 // each pixel enlarged, so that Qt's own widgets draw the same crisp picture as
-// the program's controls; made once per factor, when first asked for.
+// the program's controls; made once per factor, when first asked for. Each
+// file added holds every strike made so far: Windows' font database takes the
+// file added last for any size of the family.
 void registerEnlargedStrike(int linePixels) {
     static QList<int> registered;
+    static QByteArray allStrikes = loaded().data;
     const int factor = linePixels / kStrikes[0];
-    if (factor < 2 || linePixels % kStrikes[0] != 0 || loaded().data.isEmpty() ||
+    if (factor < 2 || linePixels % kStrikes[0] != 0 || allStrikes.isEmpty() ||
         registered.contains(factor))
         return;
     registered.append(factor);
-    QFontDatabase::addApplicationFontFromData(
-        withEnlargedStrike(loaded().data, kStrikes[0], factor));
+    allStrikes = withEnlargedStrike(allStrikes, kStrikes[0], factor);
+    QFontDatabase::addApplicationFontFromData(allStrikes);
 }
 
 // The big-endian fields of a font file; a field beyond its end reads as 0.
