@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
 #include <QStyle>
@@ -95,6 +96,7 @@ private slots:
     void wholeFactorDrawsTheNinetySixDpiPictureEnlarged();
     void qtWidgetsDrawTheNinetySixDpiTextEnlarged();
     void aboutAndErrorBoxesGrowWithTheirPictures();
+    void helpMenuBarGrowsWithItsPicture();
     void spacingInsideControlsGrowsWithTheLine_data();
     void spacingInsideControlsGrowsWithTheLine();
     void helpDocumentGrowsWithTheDensity();
@@ -315,6 +317,21 @@ void TestDensity::aboutAndErrorBoxesGrowWithTheirPictures() {
         QVERIFY(buttonSize.width() >= 75 * factor && buttonSize.height() >= 23 * factor);
         // Bevel, default outline, caption, accelerator and focus frame alike.
         QCOMPARE(focusedButton(QSize(75, 23) * factor), enlarged(button, factor));
+    }
+}
+
+void TestDensity::helpMenuBarGrowsWithItsPicture() {
+    // The help window's menu bar: icon and caption side by side.
+    const auto menuBar = [] {
+        THelpForm form;
+        auto* bar = form.findChild<QMenuBar*>(QStringLiteral("MainMenu1"));
+        // Its items, without the one-pixel gap a window keeps below a menu bar.
+        return bar->grab().toImage().copy(0, 0, bar->width(), bar->sizeHint().height());
+    };
+    const QImage bar = menuBar();
+    for (const int factor : {2, 3}) {
+        const DensityScope density(96.0 * factor);
+        QCOMPARE(menuBar(), enlarged(bar, factor));
     }
 }
 

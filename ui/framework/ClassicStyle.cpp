@@ -111,8 +111,8 @@ public:
         if (metric == PM_ScrollBarExtent)
             return scaled(kScrollBarExtent);
         const int designed = QProxyStyle::pixelMetric(metric, option, widget);
-        // Qt's own dialogs and message boxes grow with the line of text too:
-        // their margins, spacing and icons.
+        // Qt's own dialogs, message boxes and menu bars grow with the line of
+        // text too: their margins, spacing and icons.
         switch (metric) {
         case PM_LayoutLeftMargin:
         case PM_LayoutTopMargin:
@@ -120,6 +120,9 @@ public:
         case PM_LayoutBottomMargin:
         case PM_LayoutHorizontalSpacing:
         case PM_LayoutVerticalSpacing:
+        case PM_MenuBarHMargin:
+        case PM_MenuBarVMargin:
+        case PM_MenuBarItemSpacing:
         case PM_MessageBoxIconSize:
         case PM_SmallIconSize:
         case PM_ButtonIconSize:
