@@ -16,7 +16,6 @@
 #include <QMessageBox>
 #include <QPalette>
 #include <QSettings>
-#include <QStyleFactory>
 #include <QTranslator>
 
 #include <algorithm>
@@ -97,8 +96,7 @@ void setUpApplication(QApplication& app) {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     keepNoSettings();
     installGermanQtTexts(app);
-    QApplication::setStyle(
-        makeHintTimingStyle(makeClassicStyle(QStyleFactory::create(QStringLiteral("Windows")))));
+    QApplication::setStyle(makeHintTimingStyle(makeClassicStyle()));
     QApplication::setPalette(classicPalette());
     QApplication::setFont(windowFont());
     installHintTiming(app);

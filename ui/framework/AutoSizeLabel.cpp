@@ -36,20 +36,23 @@ void AutoSizeLabel::setTextColor(const QColor& color) {
 }
 
 int AutoSizeLabel::advance(char32_t cp) const {
-    // Paths are nearly all Latin-1; their advances sit in a plain table.
-    int* known = cp < m_latinAdvances.size() ? &m_latinAdvances[cp] : nullptr;
-    if (known == nullptr || *known < 0) {
+    const auto measure = [this](char32_t c) {
+        return QFontMetrics(controlFont(font())).horizontalAdvance(QString::fromUcs4(&c, 1));
+    };
+    int width = 0;
+    if (cp < m_latinAdvances.size()) {
+        // Paths are nearly all Latin-1; their advances sit in a plain table.
+        int& known = m_latinAdvances[cp];
+        if (known < 0)
+            known = measure(cp);
+        width = known;
+    } else {
         auto other = m_advances.find(cp);
         if (other == m_advances.end())
-            other = m_advances
-                        .emplace(cp, QFontMetrics(controlFont(font()))
-                                         .horizontalAdvance(QString::fromUcs4(&cp, 1)))
-                        .first;
-        if (known == nullptr)
-            return other->second + (m_bold ? 1 : 0);
-        *known = other->second;
+            other = m_advances.emplace(cp, measure(cp)).first;
+        width = other->second;
     }
-    return *known + (m_bold ? 1 : 0);
+    return width + (m_bold ? 1 : 0);
 }
 
 int AutoSizeLabel::tabStop() const {

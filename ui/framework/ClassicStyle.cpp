@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QProxyStyle>
+#include <QStyleFactory>
 #include <QStyleOptionButton>
 #include <QStyleOptionFrame>
 
@@ -35,26 +36,22 @@ public:
         if (element == CE_PushButton && button != nullptr && pixelFactor() > 1 &&
             !insidePicture() && !(button->features & QStyleOptionButton::Flat)) {
             // The whole 96-dpi button, its focus frame and caption too, enlarged.
-            paintPixels(*painter, option->rect, [&](QPainter& pixels) {
-                QStyleOptionButton picture(*button);
-                picture.rect = QRect(QPoint(0, 0), pictureSize(option->rect.size()));
-                picture.fontMetrics = QFontMetrics(pixels.font());
-                picture.iconSize /= pixelFactor();
-                QProxyStyle::drawControl(element, &picture, &pixels, widget);
-            });
+            drawPicture(element, *button, painter, widget,
+                        [](QStyleOptionButton& picture, const QPainter& pixels) {
+                            picture.fontMetrics = QFontMetrics(pixels.font());
+                            picture.iconSize /= pixelFactor();
+                        });
             return;
         }
         const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
         if (element == CE_ShapedFrame && frame != nullptr && pixelFactor() > 1 &&
             frame->lineWidth % pixelFactor() == 0 && frame->midLineWidth % pixelFactor() == 0) {
             // A frame whose lines grew with the pixels: its 96-dpi picture, enlarged.
-            paintPixels(*painter, option->rect, [&](QPainter& pixels) {
-                QStyleOptionFrame picture(*frame);
-                picture.rect = QRect(QPoint(0, 0), pictureSize(option->rect.size()));
-                picture.lineWidth /= pixelFactor();
-                picture.midLineWidth /= pixelFactor();
-                QProxyStyle::drawControl(element, &picture, &pixels, widget);
-            });
+            drawPicture(element, *frame, painter, widget,
+                        [](QStyleOptionFrame& picture, const QPainter& /*pixels*/) {
+                            picture.lineWidth /= pixelFactor();
+                            picture.midLineWidth /= pixelFactor();
+                        });
             return;
         }
         if (element != CE_PushButtonBevel || button == nullptr ||
@@ -90,6 +87,19 @@ public:
                 drawBevel(pixels, QRect(QPoint(0, 0), pictureSize(option->rect.size())));
             });
         painter->restore();
+    }
+
+    // Draws element as its 96-dpi picture, enlarged: option at the picture's
+    // size, with what else shrinks with it changed by toPicture.
+    template <class Option, class ToPicture>
+    void drawPicture(ControlElement element, const Option& option, QPainter* painter,
+                     const QWidget* widget, ToPicture toPicture) const {
+        paintPixels(*painter, option.rect, [&](QPainter& pixels) {
+            Option picture(option);
+            picture.rect = QRect(QPoint(0, 0), pictureSize(option.rect.size()));
+            toPicture(picture, pixels);
+            QProxyStyle::drawControl(element, &picture, &pixels, widget);
+        });
     }
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
@@ -159,8 +169,8 @@ public:
 
 } // namespace
 
-QStyle* makeClassicStyle(QStyle* base) {
-    return new ClassicStyle(base);
+QStyle* makeClassicStyle() {
+    return new ClassicStyle(QStyleFactory::create(QStringLiteral("Windows")));
 }
 
 } // namespace framework

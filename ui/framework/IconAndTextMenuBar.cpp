@@ -7,7 +7,6 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QProxyStyle>
-#include <QStyleFactory>
 #include <QStyleOptionMenuItem>
 
 #include <algorithm>
@@ -94,8 +93,7 @@ public:
 
 void showIconAndTextInMenuBar(QMenuBar& menuBar) {
     // Over the program's own classic style, not the platform's.
-    auto* style = new IconAndTextMenuBarStyle(
-        makeClassicStyle(QStyleFactory::create(QStringLiteral("Windows"))));
+    auto* style = new IconAndTextMenuBarStyle(makeClassicStyle());
     style->setParent(&menuBar);
     menuBar.setStyle(style);
 }
