@@ -89,6 +89,13 @@ std::size_t heapBytes(const std::string& text) {
     return text.capacity() > 15 ? text.capacity() + 1 : 0;
 }
 
+// A link is followed from the path it is reached by, not from the open
+// folder: the system follows only so many links in one path (40 on Linux),
+// and an entry the path cannot reach is missing.
+bool mayBeLink(const dirent& entry) {
+    return entry.d_type == DT_LNK || entry.d_type == DT_UNKNOWN;
+}
+
 // Closes a DIR on every way out.
 struct DirCloser {
     void operator()(DIR* dir) const { ::closedir(dir); }
@@ -118,7 +125,8 @@ std::optional<NamedEntry> streamFind(const std::string& folder, Matches matches,
             continue;
         if (best && !listedBefore(name, folded, best->name, bestFolded))
             continue;
-        const auto info = statAt(::dirfd(dir.get()), entry->d_name);
+        const auto info = mayBeLink(*entry) ? statAt(AT_FDCWD, joinPath(folder, name).c_str())
+                                            : statAt(::dirfd(dir.get()), entry->d_name);
         if (!info || !accept(*info))
             continue;
         best = NamedEntry{std::string(name), *info};
@@ -173,6 +181,7 @@ struct FolderListings::Listing {
         // of files costs one stat per file actually looked up.
         std::uint32_t generation = 0;
         bool examinable = false;
+        bool mayBeLink = false;
         EntryInfo info;
     };
 
@@ -289,6 +298,7 @@ FolderListings::Listing* FolderListings::listing(const std::string& path,
     while (const dirent* entry = ::readdir(dir.get())) {
         Listing::Entry item;
         item.name = entry->d_name;
+        item.mayBeLink = mayBeLink(*entry);
         item.folded = foldCase(item.name);
         // Counts the vector's slack and the index slots as well.
         bytes += 2 * sizeof(Listing::Entry) + 64 + heapBytes(item.name) + heapBytes(item.folded);
@@ -330,6 +340,9 @@ FolderListings::Listing* FolderListings::listing(const std::string& path,
 std::optional<EntryInfo> FolderListings::info(Listing& list, std::size_t index,
                                               const std::string& path) {
     Listing::Entry& entry = list.entries[index];
+    // The same folder reached by another path may have fewer links behind it.
+    if (entry.mayBeLink)
+        return statAt(AT_FDCWD, joinPath(path, entry.name).c_str());
     if (entry.generation != m_generation) {
         const auto info = list.fd >= 0 ? statAt(list.fd, entry.name.c_str())
                                        : statAt(AT_FDCWD, joinPath(path, entry.name).c_str());

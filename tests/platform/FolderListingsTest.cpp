@@ -13,6 +13,7 @@
 
 #include <ctime>
 #include <string>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -76,13 +77,15 @@ TEST_F(FolderListingsTest, LinksBackIntoAFolderKeepOneListing) {
 }
 
 // The system follows a limited number of links in one path; a kept listing
-// must not find what a fresh look-up cannot.
+// must not find what a fresh look-up cannot, whether the last link leads to
+// a folder on the way or is the entry itself.
 TEST_F(FolderListingsTest, LinkChainsEndWhereTheSystemsDoKeptOrNot) {
     makeSite(3);
     ASSERT_EQ(::symlink(".", at("site/self").c_str()), 0);
+    ASSERT_EQ(::symlink("f001.gif", at("site/link.gif").c_str()), 0);
     platform::FolderListings kept;
     platform::FolderListings bounded(0);
-    for (const int links : {1, 30, 39, 41, 60}) {
+    for (const int links : {1, 30, 39, 40, 41, 60}) {
         std::string folder = at("site");
         for (int i = 0; i < links; ++i)
             folder += "/self";
@@ -90,8 +93,19 @@ TEST_F(FolderListingsTest, LinkChainsEndWhereTheSystemsDoKeptOrNot) {
         EXPECT_EQ(static_cast<bool>(kept.resolveFolder(folder)), fresh) << links;
         EXPECT_EQ(static_cast<bool>(bounded.resolveFolder(folder)), fresh) << links;
         EXPECT_EQ(static_cast<bool>(find(kept, folder, "F001.GIF")), fresh) << links;
+
+        struct stat st {};
+        for (const auto& [asked, entry] : {std::pair{"LINK.GIF", "link.gif"},
+                                           {"link.*", "link.gif"},
+                                           {"SELF", "self"},
+                                           {"sel?", "self"}}) {
+            const bool reachable = ::stat((folder + "/" + entry).c_str(), &st) == 0;
+            EXPECT_EQ(static_cast<bool>(find(kept, folder, asked)), reachable) << links << asked;
+            EXPECT_EQ(static_cast<bool>(find(bounded, folder, asked)), reachable) << links << asked;
+        }
     }
     EXPECT_TRUE(kept.resolveFolder(at("site/self/self")));
+    EXPECT_TRUE(find(kept, at("site"), "LINK.GIF")) << "the same listing, by a short path";
 }
 
 TEST_F(FolderListingsTest, MissingFoldersStayWithinTheBound) {
