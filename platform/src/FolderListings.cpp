@@ -487,15 +487,21 @@ std::optional<NamedEntry> FolderListings::findPattern(const std::string& folder,
         first = known->second;
     } else {
         ++m_patternScans;
+        // Whether a link is reached depends on the path to the folder, so a
+        // scan that met one holds for this path only.
+        bool metLink = false;
         for (std::size_t i = 0; i < list->entries.size(); ++i) {
-            if (foldedWildcardMatch(folded, list->entries[i].folded) && info(*list, i, folder)) {
+            if (!foldedWildcardMatch(folded, list->entries[i].folded))
+                continue;
+            metLink = metLink || list->entries[i].mayBeLink;
+            if (info(*list, i, folder)) {
                 first = static_cast<std::uint32_t>(i);
                 break;
             }
         }
         const std::size_t bytes =
             sizeof(std::pair<std::string, std::optional<std::uint32_t>>) + 32 + heapBytes(folded);
-        if (m_keptBytes + bytes <= m_memoryBound) {
+        if (!metLink && m_keptBytes + bytes <= m_memoryBound) {
             list->patterns.emplace(std::move(folded), first);
             list->patternBytes += bytes;
             list->bytes += bytes;

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <initializer_list>
 #include <string>
 #include <utility>
 
@@ -83,6 +84,7 @@ TEST_F(FolderListingsTest, LinkChainsEndWhereTheSystemsDoKeptOrNot) {
     makeSite(3);
     ASSERT_EQ(::symlink(".", at("site/self").c_str()), 0);
     ASSERT_EQ(::symlink("f001.gif", at("site/link.gif").c_str()), 0);
+    dir.write("site/link.txt", "x");
     platform::FolderListings kept;
     platform::FolderListings bounded(0);
     for (const int links : {1, 30, 39, 40, 41, 60}) {
@@ -94,14 +96,23 @@ TEST_F(FolderListingsTest, LinkChainsEndWhereTheSystemsDoKeptOrNot) {
         EXPECT_EQ(static_cast<bool>(bounded.resolveFolder(folder)), fresh) << links;
         EXPECT_EQ(static_cast<bool>(find(kept, folder, "F001.GIF")), fresh) << links;
 
+        // The first entry in listing order that this path reaches.
         struct stat st {};
-        for (const auto& [asked, entry] : {std::pair{"LINK.GIF", "link.gif"},
-                                           {"link.*", "link.gif"},
-                                           {"SELF", "self"},
-                                           {"sel?", "self"}}) {
-            const bool reachable = ::stat((folder + "/" + entry).c_str(), &st) == 0;
-            EXPECT_EQ(static_cast<bool>(find(kept, folder, asked)), reachable) << links << asked;
-            EXPECT_EQ(static_cast<bool>(find(bounded, folder, asked)), reachable) << links << asked;
+        const auto reached = [&](std::initializer_list<const char*> entries) -> std::string {
+            for (const char* entry : entries) {
+                if (::stat((folder + "/" + entry).c_str(), &st) == 0)
+                    return entry;
+            }
+            return "";
+        };
+        for (const auto& [asked, expected] : {std::pair{"LINK.GIF", reached({"link.gif"})},
+                                              {"link.*", reached({"link.gif", "link.txt"})},
+                                              {"SELF", reached({"self"})},
+                                              {"sel?", reached({"self"})}}) {
+            for (platform::FolderListings* listings : {&kept, &bounded}) {
+                const auto found = find(*listings, folder, asked);
+                EXPECT_EQ(found ? found->name : "", expected) << links << asked;
+            }
         }
     }
     EXPECT_TRUE(kept.resolveFolder(at("site/self/self")));
