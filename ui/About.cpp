@@ -20,9 +20,7 @@ QPixmap programIcon() {
     QPixmap icon(QStringLiteral(":/icons/quendal.png"));
     if (icon.isNull())
         icon = QApplication::windowIcon().pixmap(32, 32);
-    const int k = framework::pixelFactor();
-    return k > 1 ? icon.scaled(icon.size() * k, Qt::IgnoreAspectRatio, Qt::FastTransformation)
-                 : icon;
+    return framework::enlargedPixels(icon);
 }
 
 } // namespace

@@ -53,6 +53,11 @@ std::optional<EntryInfo> statAt(int folderFd, const char* path) {
     return infoOf(st);
 }
 
+// name in folder, looked up by its whole path: through every link on the way.
+std::optional<EntryInfo> statIn(std::string_view folder, std::string_view name) {
+    return statAt(AT_FDCWD, joinPath(folder, name).c_str());
+}
+
 // The folder's stamp as a fresh open shows it: network file systems check
 // with the server on open, where a plain stat() may answer from a cache.
 std::optional<FolderStamp> freshStamp(const std::string& folder) {
@@ -125,8 +130,8 @@ std::optional<NamedEntry> streamFind(const std::string& folder, Matches matches,
             continue;
         if (best && !listedBefore(name, folded, best->name, bestFolded))
             continue;
-        const auto info = mayBeLink(*entry) ? statAt(AT_FDCWD, joinPath(folder, name).c_str())
-                                            : statAt(::dirfd(dir.get()), entry->d_name);
+        const auto info =
+            mayBeLink(*entry) ? statIn(folder, name) : statAt(::dirfd(dir.get()), entry->d_name);
         if (!info || !accept(*info))
             continue;
         best = NamedEntry{std::string(name), *info};
@@ -342,10 +347,10 @@ std::optional<EntryInfo> FolderListings::info(Listing& list, std::size_t index,
     Listing::Entry& entry = list.entries[index];
     // The same folder reached by another path may have fewer links behind it.
     if (entry.mayBeLink)
-        return statAt(AT_FDCWD, joinPath(path, entry.name).c_str());
+        return statIn(path, entry.name);
     if (entry.generation != m_generation) {
-        const auto info = list.fd >= 0 ? statAt(list.fd, entry.name.c_str())
-                                       : statAt(AT_FDCWD, joinPath(path, entry.name).c_str());
+        const auto info =
+            list.fd >= 0 ? statAt(list.fd, entry.name.c_str()) : statIn(path, entry.name);
         entry.examinable = info.has_value();
         entry.info = info.value_or(EntryInfo{});
         entry.generation = m_generation;
@@ -360,7 +365,7 @@ std::optional<NamedEntry> FolderListings::findIn(const std::string& folder,
                                                  bool folderOnly) {
     const auto accept = [&](const EntryInfo& info) { return !folderOnly || info.isDirectory; };
     const auto exact = [&]() -> std::optional<NamedEntry> {
-        const auto info = statAt(AT_FDCWD, joinPath(folder, name).c_str());
+        const auto info = statIn(folder, name);
         if (info && accept(*info))
             return NamedEntry{std::string(name), *info};
         return std::nullopt;
@@ -405,8 +410,7 @@ std::optional<NamedEntry> FolderListings::subfolder(const std::string& folder,
                                                     std::string_view name) {
     // The exact name wins; trying it first spares reading the big shared
     // folders above a site (/tmp, /home) just to pass through them.
-    if (const auto info = statAt(AT_FDCWD, joinPath(folder, name).c_str());
-        info && info->isDirectory)
+    if (const auto info = statIn(folder, name); info && info->isDirectory)
         return NamedEntry{std::string(name), *info};
     return findIn(folder, stamp, name, true);
 }

@@ -227,6 +227,11 @@ int firstDarkRow(const QImage& image, int left, int right) {
     return -1;
 }
 
+// image with each pixel a factor-square block.
+QImage enlarged(const QImage& image, int factor) {
+    return image.scaled(image.size() * factor, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+}
+
 } // namespace
 
 void TestDensity::qtWidgetsDrawTheNinetySixDpiTextEnlarged() {
@@ -250,9 +255,7 @@ void TestDensity::qtWidgetsDrawTheNinetySixDpiTextEnlarged() {
         QLabel large(text);
         large.setFont(font);
         large.resize(small.size() * factor);
-        QCOMPARE(
-            large.grab().toImage(),
-            picture.scaled(picture.size() * factor, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+        QCOMPARE(large.grab().toImage(), enlarged(picture, factor));
     }
 
     // A font without the strike asked for, or not a font at all, stays as it is.
@@ -261,10 +264,6 @@ void TestDensity::qtWidgetsDrawTheNinetySixDpiTextEnlarged() {
 }
 
 namespace {
-
-QImage enlarged(const QImage& image, int factor) {
-    return image.scaled(image.size() * factor, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-}
 
 // An error box's icon as drawn (in one pixel format: Windows' icons come in
 // another at each size) and the size of its OK button.

@@ -155,14 +155,12 @@ public:
     QIcon standardIcon(StandardPixmap icon, const QStyleOption* option,
                        const QWidget* widget) const override {
         QIcon drawn = QProxyStyle::standardIcon(icon, option, widget);
-        const int k = pixelFactor();
-        if (k <= 1)
+        if (pixelFactor() <= 1)
             return drawn;
         // The 96-dpi pictures with each pixel enlarged, where Qt would smooth them.
         QIcon enlarged;
         for (const QSize& size : drawn.availableSizes())
-            enlarged.addPixmap(
-                drawn.pixmap(size).scaled(size * k, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+            enlarged.addPixmap(enlargedPixels(drawn.pixmap(size)));
         return enlarged.isNull() ? drawn : enlarged;
     }
 };

@@ -67,10 +67,8 @@ public:
         const QRect iconRect(left, top, iconSize, iconSize);
         const bool enabled = item->state & State_Enabled;
         // The 96-dpi picture, each pixel a block where pixels are enlarged.
-        const QPixmap icon =
-            item->icon.pixmap(kIconPixels, enabled ? QIcon::Normal : QIcon::Disabled);
-        painter->drawPixmap(
-            iconRect, icon.scaled(iconRect.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation));
+        painter->drawPixmap(iconRect, enlargedPixels(item->icon.pixmap(
+                                          kIconPixels, enabled ? QIcon::Normal : QIcon::Disabled)));
         const int textHeight = item->fontMetrics.height();
         const QRect textRect(iconRect.right() + 1 + gap,
                              item->rect.y() + (item->rect.height() - textHeight) / (2 * k) * k,

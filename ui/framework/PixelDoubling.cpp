@@ -32,6 +32,13 @@ int controlPixels(int designed) {
     return pixelFactor() > 1 ? designed : scaled(designed);
 }
 
+QPixmap enlargedPixels(const QPixmap& picture) {
+    const int k = pixelFactor();
+    // Without smoothing an enlargement by a whole number repeats each pixel.
+    return k > 1 ? picture.scaled(picture.size() * k, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                 : picture;
+}
+
 QSize pictureSize(QSize size) {
     const int k = pixelFactor();
     return {(size.width() + k - 1) / k, (size.height() + k - 1) / k};

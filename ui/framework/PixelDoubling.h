@@ -5,6 +5,7 @@
 // crisp as the original, where a smoothed one or a smaller strike would not.
 
 #include <QFont>
+#include <QPixmap>
 #include <QSize>
 
 #include <functional>
@@ -27,6 +28,9 @@ namespace framework {
 /// A designed length (96 dpi) in the pixels the program's own controls draw
 /// in: as designed when pixels are enlarged, else scaled by the density.
 [[nodiscard]] int controlPixels(int designed);
+
+/// picture with each pixel a pixelFactor-square block; unchanged at a factor of 1.
+[[nodiscard]] QPixmap enlargedPixels(const QPixmap& picture);
 
 /// A size in the pixels paintPixels lets paint draw in: divided by the
 /// pixelFactor, rounded up.

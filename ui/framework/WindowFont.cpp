@@ -111,6 +111,25 @@ struct FontReader {
     }
 };
 
+// A strike's record in the EBLC table: its line height and bit depth.
+constexpr qsizetype kStrikeRecord = 48;
+constexpr qsizetype kPpemY = 45;
+constexpr qsizetype kBitDepth = 46;
+
+// The offset of the first strike record with linePixels per line, or -1;
+// location is the EBLC table's.
+qsizetype strikeRecord(const FontReader& in, qsizetype location, int linePixels) {
+    const quint32 strikes = in.u32(location + 4);
+    for (quint32 s = 0; s < strikes; ++s) {
+        const qsizetype record = location + 8 + kStrikeRecord * s;
+        if (!in.has(record, kStrikeRecord))
+            return -1;
+        if (in.u8(record + kPpemY) == static_cast<unsigned>(linePixels))
+            return record;
+    }
+    return -1;
+}
+
 void appendU16(QByteArray& out, unsigned value) {
     out.append(static_cast<char>(value >> 8)).append(static_cast<char>(value));
 }
@@ -145,6 +164,16 @@ struct Glyph {
     qsizetype bits = 0; // offset of the first row in the font file
 };
 
+// A glyph's small metrics at at, its rows from bits on.
+Glyph smallMetrics(const FontReader& in, qsizetype at, qsizetype bits) {
+    return {static_cast<int>(in.u8(at)),
+            static_cast<int>(in.u8(at + 1)),
+            in.s8(at + 2),
+            in.s8(at + 3),
+            static_cast<int>(in.u8(at + 4)),
+            bits};
+}
+
 // A line's metrics (sbitLineMetrics) times factor; false if one no longer fits.
 bool appendLineMetrics(QByteArray& out, const FontReader& in, qsizetype at, int factor) {
     for (qsizetype i = 0; i < 12; ++i) {
@@ -163,30 +192,19 @@ bool appendLineMetrics(QByteArray& out, const FontReader& in, qsizetype at, int 
 
 QByteArray withStrikeFirst(QByteArray font, int linePixels) {
     const FontReader in{font};
-    constexpr qsizetype kRecord = 48; // one strike's entry
-    constexpr qsizetype kPpemY = 45;  // its line height in pixels
     const qsizetype location = in.table("EBLC");
-    if (location < 0)
-        return font;
     const qsizetype first = location + 8;
-    const quint32 strikes = in.u32(location + 4);
-    for (quint32 s = 1; s < strikes; ++s) {
-        const qsizetype record = first + kRecord * s;
-        if (!in.has(record, kRecord))
-            break;
-        if (in.u8(record + kPpemY) != static_cast<unsigned>(linePixels))
-            continue;
-        const QByteArray front = font.mid(first, kRecord);
-        font.replace(first, kRecord, font.mid(record, kRecord));
-        font.replace(record, kRecord, front);
-        break;
-    }
+    const qsizetype record = location < 0 ? -1 : strikeRecord(in, location, linePixels);
+    if (record <= first)
+        return font;
+    const QByteArray front = font.mid(first, kStrikeRecord);
+    font.replace(first, kStrikeRecord, font.mid(record, kStrikeRecord));
+    font.replace(record, kStrikeRecord, front);
     return font;
 }
 
 QByteArray withEnlargedStrike(QByteArray font, int linePixels, int factor) {
     const FontReader in{font};
-    constexpr qsizetype kRecord = 48; // one strike's entry
     qsizetype locationEntry = 0;
     qsizetype dataEntry = 0;
     const qsizetype location = in.table("EBLC", &locationEntry);
@@ -194,21 +212,15 @@ QByteArray withEnlargedStrike(QByteArray font, int linePixels, int factor) {
     if (factor < 2 || location < 0 || data < 0)
         return font;
     const quint32 strikes = in.u32(location + 4);
-    qsizetype strike = -1;
-    for (quint32 s = 0; s < strikes && strike < 0; ++s) {
-        const qsizetype record = location + 8 + kRecord * s;
-        if (in.has(record, kRecord) && in.u8(record + 45) == static_cast<unsigned>(linePixels) &&
-            in.u8(record + 46) == 1)
-            strike = record;
-    }
-    if (strike < 0 || linePixels * factor > 255)
+    const qsizetype strike = strikeRecord(in, location, linePixels);
+    if (strike < 0 || in.u8(strike + kBitDepth) != 1 || linePixels * factor > 255)
         return font;
 
     // The new pictures follow the old ones, which the other strikes keep using.
     const qsizetype dataLength = in.u32(dataEntry + 12);
     const qsizetype locationLength = in.u32(locationEntry + 12);
     if (!in.has(data, dataLength) || !in.has(location, locationLength) ||
-        locationLength < 8 + kRecord * strikes)
+        locationLength < 8 + kStrikeRecord * strikes)
         return font;
     QByteArray images = font.mid(data, dataLength);
     QByteArray subtables;
@@ -246,20 +258,10 @@ QByteArray withEnlargedStrike(QByteArray font, int linePixels, int factor) {
                 if (begin == in.u32(at + 4))
                     continue; // no picture for this glyph
                 const qsizetype metrics = imageStart + begin;
-                glyph = {static_cast<int>(in.u8(metrics)),
-                         static_cast<int>(in.u8(metrics + 1)),
-                         in.s8(metrics + 2),
-                         in.s8(metrics + 3),
-                         static_cast<int>(in.u8(metrics + 4)),
-                         metrics + 5};
+                glyph = smallMetrics(in, metrics, metrics + 5);
             } else {
-                const qsizetype metrics = head + 12;
-                glyph = {static_cast<int>(in.u8(metrics)),
-                         static_cast<int>(in.u8(metrics + 1)),
-                         in.s8(metrics + 2),
-                         in.s8(metrics + 3),
-                         static_cast<int>(in.u8(metrics + 4)),
-                         imageStart + qsizetype{in.u32(head + 8)} * (g - first)};
+                glyph = smallMetrics(in, head + 12,
+                                     imageStart + qsizetype{in.u32(head + 8)} * (g - first));
             }
             const qsizetype bitCount = qsizetype{glyph.width} * glyph.height;
             if (!in.has(glyph.bits, (bitCount + 7) / 8) || glyph.height * factor > 255 ||
@@ -288,7 +290,7 @@ QByteArray withEnlargedStrike(QByteArray font, int linePixels, int factor) {
     QByteArray index;
     appendU32(index, 0x00020000);
     appendU32(index, strikes + 1);
-    appendU32(index, static_cast<quint32>(locationLength + kRecord));
+    appendU32(index, static_cast<quint32>(locationLength + kStrikeRecord));
     appendU32(index, static_cast<quint32>(subtableArray.size() + subtables.size()));
     appendU32(index, count);
     appendU32(index, 0); // colour reference
@@ -302,11 +304,11 @@ QByteArray withEnlargedStrike(QByteArray font, int linePixels, int factor) {
     index.append(static_cast<char>(1));                  // bits per pixel
     index.append(static_cast<char>(in.u8(strike + 47))); // flags
     for (quint32 s = 0; s < strikes; ++s) {
-        const qsizetype record = location + 8 + kRecord * s;
-        appendU32(index, in.u32(record) + static_cast<quint32>(kRecord));
-        index.append(font.mid(record + 4, kRecord - 4));
+        const qsizetype record = location + 8 + kStrikeRecord * s;
+        appendU32(index, in.u32(record) + static_cast<quint32>(kStrikeRecord));
+        index.append(font.mid(record + 4, kStrikeRecord - 4));
     }
-    const qsizetype oldIndex = 8 + kRecord * strikes;
+    const qsizetype oldIndex = 8 + kStrikeRecord * strikes;
     index.append(font.mid(location + oldIndex, locationLength - oldIndex));
     index.append(subtableArray).append(subtables);
 
