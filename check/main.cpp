@@ -12,6 +12,7 @@
 #include "analysis/Analysis.h"
 #include "platform/FileError.h"
 #include "platform/FileSystem.h"
+#include "platform/SiteWalk.h"
 
 #include <charconv>
 #include <chrono>
@@ -83,6 +84,7 @@ struct Options {
     check::ReportSettings settings;
     bool quiet = false;
     bool nulSeparated = false;
+    platform::WalkOptions walk;
     std::int64_t budget = analysis::kSizeLimit;
     std::vector<PageArgument> pages;
 };
@@ -157,6 +159,10 @@ constexpr OptionRow kOptions[] = {
      },
      "Seiten oder Ordner aus DATEI lesen, einer je Zeile\n"
      "(„-“: Standardeingabe)"},
+    {"--follow-links", "", "", [](Options& o, std::string_view) { o.walk.followLinksOut = true; },
+     "in einem ORDNER auch Verknüpfungen folgen, die aus\n"
+     "ihm hinausführen (jeder Ordner wird trotzdem nur\n"
+     "einmal gelesen)"},
     {"--null", "-0", "", [](Options& o, std::string_view) { o.nulSeparated = true; },
      "die Namen in --files-from sind durch Nullbytes\n"
      "getrennt (wie „find -print0“ sie schreibt)"},
@@ -181,8 +187,11 @@ constexpr std::string_view kHelpIntro =
     "\n"
     "Ein ORDNER steht für alle Seiten darunter, deren Name auf .htm oder .html\n"
     "endet (gleich in welcher Schreibweise), in allen Unterordnern, sortiert nach\n"
-    "dem Pfad. Verknüpfungen auf Ordner werden verfolgt, jeder Ordner aber nur\n"
-    "einmal gelesen.\n"
+    "dem Pfad. Jede Seite wird unter ihrem eigenen Pfad geprüft: eine\n"
+    "Verknüpfung auf einen Ordner darin wird nicht verfolgt, denn der Ordner\n"
+    "kommt unter seinem eigenen Namen an die Reihe; eine Verknüpfung, die aus\n"
+    "dem ORDNER hinausführt, nur mit --follow-links. Ein Ordner, der nicht\n"
+    "gelesen werden kann, ist ein Fehler (Rückgabewert 2).\n"
     "\n"
     "„KB“ in der Tabelle sind 1.024 Byte, abgerundet; die Grenze zählt dagegen\n"
     "Byte. Deshalb kann „34 KB“ neben „Datei größer als 35 KB!“ stehen: 34 KB\n"
@@ -407,15 +416,19 @@ private:
     }
 
     void addName(const std::string& name, std::vector<std::string>& names) {
-        if (!check::isFolder(name)) {
+        if (!platform::isFolder(*m_folders, name)) {
             names.push_back(name);
             return;
         }
-        check::SiteListing site = check::listSite(name);
-        for (const std::string& error : site.errors) {
-            message(visible(error) + ".");
+        platform::SiteWalk site = platform::walkSite(*m_folders, name, m_options.walk);
+        for (const platform::WalkError& error : site.errors) {
+            message(visible(error.path) + ": " +
+                    platform::errorBoxText(platform::errorText(error.code)));
             raise(m_status, kFailed);
         }
+        for (const std::string& link : site.linksNotFollowed)
+            message(visible(link) + ": Die Verknüpfung führt aus dem Ordner hinaus und wird nicht "
+                                    "verfolgt (--follow-links folgt ihr).");
         if (site.pages.empty() && site.errors.empty()) {
             message(visible(name) + ": Keine Seite (.htm, .html) gefunden.");
             raise(m_status, kFailed);
@@ -462,6 +475,7 @@ private:
     }
 
     const Options& m_options;
+    std::unique_ptr<platform::FolderAccess> m_folders = platform::makeHostFolderAccess();
     int m_status = kAllWithinBudget;
     std::unique_ptr<check::Progress> m_progress;
 };

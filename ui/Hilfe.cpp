@@ -125,7 +125,7 @@ void THelpForm::FormShow() {
     }
     reader.reset();
     if (bytes.size() > kMaxDocumentBytes)
-        throw platform::FileError(0, kLoadFailedText);
+        throw platform::FileError(platform::SystemCode::None, kLoadFailedText);
 
     QTextEdit& edit = *ui.HelpRichEdit;
     // Built apart from the edit, so it is laid out once, not after every run.

@@ -2,18 +2,18 @@
 
 namespace platform {
 
-std::string errorText(int code) {
+std::string errorText(SystemCode code) {
     switch (code) {
-    case 2:
+    case SystemCode::FileNotFound:
         return "Datei nicht gefunden";
-    case 3:
+    case SystemCode::PathNotFound:
         return "Ungültiger Dateiname";
-    case 4:
+    case SystemCode::TooManyOpenFiles:
         return "Zu viele geöffnete Dateien";
-    case 5:
+    case SystemCode::AccessDenied:
         return "Dateizugriff verweigert";
     default:
-        return "E/A-Fehler " + std::to_string(code);
+        return "E/A-Fehler " + std::to_string(number(code));
     }
 }
 
@@ -29,8 +29,9 @@ std::string errorBoxText(std::string_view message) {
     return text;
 }
 
-FileError::FileError(int code) : FileError(code, errorText(code)) {}
+FileError::FileError(SystemCode code) : FileError(code, errorText(code)) {}
 
-FileError::FileError(int code, const std::string& text) : std::runtime_error(text), m_code(code) {}
+FileError::FileError(SystemCode code, const std::string& text)
+    : std::runtime_error(text), m_code(code) {}
 
 } // namespace platform

@@ -22,61 +22,6 @@
 
 namespace platform {
 
-namespace {
-
-// Host errors and the Windows code closest in meaning. Anything not listed
-// is an I/O error of the device (kIoDevice): a raw errno would read as an
-// unrelated Windows code ("E/A-Fehler 6" for a socket).
-struct ErrnoCode {
-    int error;
-    int code;
-};
-constexpr ErrnoCode kErrnoCodes[] = {
-    {ENOENT, syscode::kFileNotFound},
-    {ENOTDIR, syscode::kPathNotFound},
-    {ENAMETOOLONG, syscode::kPathNotFound},
-    {ELOOP, syscode::kPathNotFound}, // a loop of links leads nowhere
-    {ESTALE, syscode::kPathNotFound},
-    {EMFILE, syscode::kTooManyOpenFiles},
-    {ENFILE, syscode::kTooManyOpenFiles},
-    {EACCES, syscode::kAccessDenied},
-    {EPERM, syscode::kAccessDenied},
-    {EISDIR, syscode::kAccessDenied},
-    {ENXIO, syscode::kAccessDenied}, // a socket or a device without a driver
-    {ENODEV, syscode::kAccessDenied},
-    {ENOTSOCK, syscode::kAccessDenied},
-    {EOPNOTSUPP, syscode::kAccessDenied},
-    {EROFS, syscode::kAccessDenied},
-    {ETXTBSY, syscode::kSharingViolation},
-    {EWOULDBLOCK, syscode::kLockViolation},
-    {EDEADLK, syscode::kLockViolation},
-    {ENOLCK, syscode::kLockViolation},
-    {EBUSY, syscode::kBusy},
-    {EBADF, syscode::kInvalidHandle},
-    {ENOMEM, syscode::kNotEnoughMemory},
-    {EINVAL, syscode::kReadFault}, // a file that refuses plain reads
-    {EFBIG, syscode::kFileTooLarge},
-    {EOVERFLOW, syscode::kFileTooLarge},
-    {ETIMEDOUT, syscode::kNetworkError},
-    {ECONNRESET, syscode::kNetworkError},
-    {ECONNABORTED, syscode::kNetworkError},
-    {ENOTCONN, syscode::kNetworkError},
-    {EHOSTDOWN, syscode::kNetworkError},
-    {EHOSTUNREACH, syscode::kNetworkError},
-    {ENETDOWN, syscode::kNetworkError},
-    {ENETUNREACH, syscode::kNetworkError},
-    {EIO, syscode::kIoDevice},
-};
-
-} // namespace
-
-int codeFromErrno(int error) noexcept {
-    for (const ErrnoCode& row : kErrnoCodes)
-        if (row.error == error)
-            return row.code;
-    return syscode::kIoDevice;
-}
-
 // ---------------------------------------------------------------------------
 // Reader
 
@@ -212,7 +157,7 @@ FoundEntry foundIn(std::string_view folder, const NamedEntry& entry) {
 void refuseUnlessRegular(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-        throw FileError(syscode::kAccessDenied);
+        throw FileError(SystemCode::AccessDenied);
 }
 
 // The host's own limit: PATH_MAX bytes with the closing byte 0.
@@ -264,7 +209,7 @@ std::string PosixFileSystem::currentDirectory() const {
             return buffer;
         }
         if (errno != ERANGE)
-            throw FileError(errno == ENOENT ? 3 : codeFromErrno(errno));
+            throw FileError(errno == ENOENT ? SystemCode::PathNotFound : codeFromErrno(errno));
         buffer.resize(buffer.size() * 2);
     }
 }
@@ -272,7 +217,7 @@ std::string PosixFileSystem::currentDirectory() const {
 void PosixFileSystem::setCurrentDirectory(std::string_view dir) {
     m_expansionBase.reset();
     if (holdsNul(dir))
-        throw FileError(3);
+        throw FileError(SystemCode::PathNotFound);
     const std::string path(dir);
     std::string before;
     try {
@@ -301,13 +246,13 @@ void PosixFileSystem::setCurrentDirectory(std::string_view dir) {
         }
     }
     if (const auto target = statPath(path); target && !target->isDirectory)
-        throw FileError(267);
+        throw FileError(SystemCode::NotADirectory);
     // Only the last folder missing is "file not found", as Windows says it.
     const std::string_view parent = folder.size() > 1 ? splitLast(folder).first : folder;
     const auto parentInfo = statPath(std::string(parent));
     const bool parentThere =
         (parentInfo && parentInfo->isDirectory) || fresh.resolveFolder(parent).has_value();
-    throw FileError(parentThere ? 2 : 3);
+    throw FileError(parentThere ? SystemCode::FileNotFound : SystemCode::PathNotFound);
 }
 
 std::string PosixFileSystem::expandPath(std::string_view reference) const {
@@ -371,7 +316,7 @@ std::optional<FoundEntry> PosixFileSystem::findPage(std::string_view fullPath) {
 
 std::unique_ptr<ByteReader> PosixFileSystem::openForReading(std::string_view path) {
     if (holdsNul(path) || path.empty())
-        throw FileError(path.empty() ? 2 : 3);
+        throw FileError(path.empty() ? SystemCode::FileNotFound : SystemCode::PathNotFound);
 
     constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     std::string opened(path);
@@ -390,9 +335,10 @@ std::unique_ptr<ByteReader> PosixFileSystem::openForReading(std::string_view pat
                                ? std::nullopt
                                : caseBlindEntry(std::string(folderPart), name, folderError);
         if (folderError == ENOENT || folderError == ENOTDIR)
-            throw FileError(3);
+            throw FileError(SystemCode::PathNotFound);
         if (!found)
-            throw FileError(folderError != 0 ? codeFromErrno(folderError) : 2);
+            throw FileError(folderError != 0 ? codeFromErrno(folderError)
+                                             : SystemCode::FileNotFound);
         opened = joinPath(folderPart, found->name);
         refuseUnlessRegular(opened);
         fd = ::open(opened.c_str(), kFlags);
@@ -409,12 +355,12 @@ std::unique_ptr<ByteReader> PosixFileSystem::openForReading(std::string_view pat
     // A file that keeps growing is read up to the length it had now.
     PosixFileReader reader(fd, S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0);
     if (!S_ISREG(st.st_mode))
-        throw FileError(syscode::kAccessDenied);
+        throw FileError(SystemCode::AccessDenied);
     const int statusFlags = ::fcntl(fd, F_GETFL);
     if (statusFlags != -1)
         ::fcntl(fd, F_SETFL, statusFlags & ~O_NONBLOCK);
     if (::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK)
-        throw FileError(syscode::kSharingViolation);
+        throw FileError(SystemCode::SharingViolation);
     return std::make_unique<PosixFileReader>(std::move(reader));
 }
 

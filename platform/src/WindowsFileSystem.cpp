@@ -47,7 +47,7 @@ bool holdsNul(std::string_view text) {
 }
 
 [[noreturn]] void throwLastError() {
-    throw FileError(static_cast<int>(::GetLastError()));
+    throw FileError(systemCode(static_cast<long>(::GetLastError())));
 }
 
 // The year of a file time in local time, with the time-zone rules of that
@@ -63,21 +63,6 @@ int localYear(const FILETIME& time) {
 
 // The longest path the wide API takes in its long form.
 constexpr std::size_t kLongestPath = 32767;
-
-// A full path as the wide API takes it at any length: from MAX_PATH
-// characters on, a drive path gets the prefix \\?\ and a UNC path
-// \\server\share\x becomes \\?\UNC\server\share\x. Shorter and other
-// paths stay as they are; the long form skips the system's own expansion, so
-// it only suits paths that are full and expanded already.
-std::wstring longPathForm(std::wstring path) {
-    if (path.size() < MAX_PATH || path.starts_with(L"\\\\?\\") || path.starts_with(L"\\\\.\\"))
-        return path;
-    if (path.starts_with(L"\\\\"))
-        return L"\\\\?\\UNC\\" + path.substr(2);
-    if (path.size() >= 3 && path[1] == L':' && path[2] == L'\\')
-        return L"\\\\?\\" + path;
-    return path;
-}
 
 // The folder part of a full path, closing separator included, with every
 // name as stored on disk where the system can tell.
@@ -116,6 +101,16 @@ private:
 };
 
 } // namespace
+
+std::wstring longPathForm(std::wstring path) {
+    if (path.size() < MAX_PATH || path.starts_with(L"\\\\?\\") || path.starts_with(L"\\\\.\\"))
+        return path;
+    if (path.starts_with(L"\\\\"))
+        return L"\\\\?\\UNC\\" + path.substr(2);
+    if (path.size() >= 3 && path[1] == L':' && path[2] == L'\\')
+        return L"\\\\?\\" + path;
+    return path;
+}
 
 // ---------------------------------------------------------------------------
 // Reader
@@ -176,7 +171,7 @@ std::string WindowsFileSystem::currentDirectory() const {
 
 void WindowsFileSystem::setCurrentDirectory(std::string_view dir) {
     if (holdsNul(dir))
-        throw FileError(3);
+        throw FileError(SystemCode::PathNotFound);
     if (!::SetCurrentDirectoryW(toWide(dir).c_str()))
         throwLastError();
 }
@@ -239,9 +234,9 @@ std::string WindowsFileSystem::pathKey(std::string_view path) const {
 
 std::unique_ptr<ByteReader> WindowsFileSystem::openForReading(std::string_view path) {
     if (path.empty())
-        throw FileError(ERROR_FILE_NOT_FOUND);
+        throw FileError(SystemCode::FileNotFound);
     if (holdsNul(path))
-        throw FileError(ERROR_PATH_NOT_FOUND);
+        throw FileError(SystemCode::PathNotFound);
     HANDLE handle =
         ::CreateFileW(longPathForm(toWide(path)).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
@@ -250,11 +245,11 @@ std::unique_ptr<ByteReader> WindowsFileSystem::openForReading(std::string_view p
     // Closes the handle when a check below fails.
     auto reader = std::make_unique<WindowsFileReader>(handle);
     if (::GetFileType(handle) != FILE_TYPE_DISK)
-        throw FileError(ERROR_ACCESS_DENIED);
+        throw FileError(SystemCode::AccessDenied);
     BY_HANDLE_FILE_INFORMATION info{};
     if (::GetFileInformationByHandle(handle, &info) &&
         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-        throw FileError(ERROR_ACCESS_DENIED);
+        throw FileError(SystemCode::AccessDenied);
     // A file that keeps growing is read up to the length it had now.
     LARGE_INTEGER size{};
     if (!::GetFileSizeEx(handle, &size))

@@ -329,7 +329,7 @@ TEST_F(PageScanTest, MissingPageShowsItsNameAndKeepsThePreviousResults) {
     const std::string missing = inSite("fehlt.html");
     const auto error = fileErrorOf([&] { analyse(missing); });
     ASSERT_TRUE(error);
-    EXPECT_EQ(error->code(), 2);
+    EXPECT_EQ(error->code(), platform::SystemCode::FileNotFound);
     EXPECT_EQ(platform::errorBoxText(error->what()), "Datei nicht gefunden.");
     EXPECT_EQ(window.rowCount(), 2u);
     EXPECT_EQ(window.cell(0, 1), "");
@@ -341,7 +341,7 @@ TEST_F(PageScanTest, MissingPageShowsItsNameAndKeepsThePreviousResults) {
 
 TEST_F(PageScanTest, PageThatCannotBeOpenedStillShowsItsRow) {
     const std::string page = writeSized("gesperrt.html", 300);
-    m_fs->failOpensWith(32);
+    m_fs->failOpensWith(platform::SystemCode::SharingViolation);
     const auto error = fileErrorOf([&] { analyse(page); });
     ASSERT_TRUE(error);
     EXPECT_EQ(platform::errorBoxText(error->what()), "E/A-Fehler 32.");
@@ -365,7 +365,7 @@ TEST_F(PageScanTest, ReadErrorKeepsTheRowsSoFar) {
         {line1.size() + line2.size(), 4, true}, // the duplicate left its empty row
     };
     for (const auto& c : cases) {
-        m_fs->failReadsAfter(c.failAfter, 23);
+        m_fs->failReadsAfter(c.failAfter, platform::SystemCode::ReadFault);
         EXPECT_THROW(analyse(page), platform::FileError) << c.failAfter;
         EXPECT_EQ(window.rowCount(), c.rowCount) << c.failAfter;
         EXPECT_EQ(window.cell(0, 1), display(page)) << c.failAfter;

@@ -139,7 +139,7 @@ TEST(ReferenceReader, GivesNothingFromALineWhoseEndFailsToRead) {
     // The read fails after the closing quote but before the line end.
     const std::string page = "src=\"a\"\nsrc=\"b\" and more";
     auto source = std::make_unique<PiecewiseReader>(page, 1 << 20);
-    platform::FailingReader failing(std::move(source), page.size() - 3, 1117);
+    platform::FailingReader failing(std::move(source), page.size() - 3, platform::SystemCode::IoDevice);
     analysis::ReferenceReader reader(failing);
     const auto first = reader.next();
     ASSERT_TRUE(first);

@@ -89,7 +89,7 @@ TEST_F(SiteCheckTest, FolderListsEveryPageBelowItOnceInByteOrder) {
     page("site/notiz.html.txt");
     page("site/kein.htmlx");
     page("aussen/geteilt.html");
-    // A loop back to the site, a link to itself, and a second way into one folder.
+    // A loop back into the site, a link to itself, and two ways out of it.
     fs::create_directory_symlink("..", m_dir.path() / "site/b/c/zurueck");
     fs::create_directory_symlink(".", m_dir.path() / "site/selbst");
     fs::create_directory_symlink(m_dir.path() / "aussen", m_dir.path() / "site/z-link");
@@ -97,12 +97,15 @@ TEST_F(SiteCheckTest, FolderListsEveryPageBelowItOnceInByteOrder) {
 
     const ProcessResult run = runCheck({"site"}, m_dir.path());
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, "");
+    // Links out of the folder are named, not followed; links inside add nothing.
+    EXPECT_EQ(run.err, "site/z-link: Die Verknüpfung führt aus dem Ordner hinaus und wird nicht "
+                       "verfolgt (--follow-links folgt ihr).\n"
+                       "site/zz-link: Die Verknüpfung führt aus dem Ordner hinaus und wird nicht "
+                       "verfolgt (--follow-links folgt ihr).\n");
     const std::string site = (m_dir.path() / "site").string();
     // '-' sorts before '/', so "a-b/" comes before "b/".
     const std::vector<std::string> expected{site + "/a-b/x.htm", site + "/b/Seite.HTM",
-                                            site + "/b/c/tief.Html", site + "/index.html",
-                                            site + "/z-link/geteilt.html"};
+                                            site + "/b/c/tief.Html", site + "/index.html"};
     EXPECT_EQ(pagesOf(run.out), expected);
 
     // Each page as the window shows it, in that order.
@@ -111,11 +114,36 @@ TEST_F(SiteCheckTest, FolderListsEveryPageBelowItOnceInByteOrder) {
         windows += (windows.empty() ? "" : "\n") + windowText(path);
     EXPECT_EQ(run.out, windows);
 
+    // Asked to, the walk leaves the folder, and reads the folder behind two links once.
+    const ProcessResult out = runCheck({"--follow-links", "site"}, m_dir.path());
+    EXPECT_EQ(out.status, 0) << out.err;
+    EXPECT_EQ(out.err, "");
+    std::vector<std::string> withOutside = expected;
+    withOutside.push_back(site + "/z-link/geteilt.html");
+    EXPECT_EQ(pagesOf(out.out), withOutside);
+
     // A folder without pages is a mistake in the call, not a passing site.
     page("leer/bild.gif", "GIF");
     const ProcessResult empty = runCheck({"leer"}, m_dir.path());
     EXPECT_EQ(empty.status, 2);
     EXPECT_EQ(empty.err, "leer: Keine Seite (.htm, .html) gefunden.\n");
+}
+
+// A link cannot choose the path a page is checked under, so adding one never
+// lowers a total; and a link to "/" does not walk the machine.
+TEST_F(SiteCheckTest, LinksCannotMoveOrMultiplyPages) {
+    page("site/a/x/p.html", "<img src=\"../big.gif\">\n");
+    page("site/a/big.gif", std::string(40000, 'g'));
+    fs::create_directory_symlink("a/x", m_dir.path() / "site/b");
+    fs::create_directory_symlink("/", m_dir.path() / "site/wurzel");
+
+    const ProcessResult run = runCheck({"site"}, m_dir.path());
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(pagesOf(run.out),
+              std::vector<std::string>{(m_dir.path() / "site/a/x/p.html").string()});
+    EXPECT_NE(run.out.find("Datei größer als 35 KB!"), std::string::npos) << run.out;
+    EXPECT_EQ(run.err, "site/wurzel: Die Verknüpfung führt aus dem Ordner hinaus und wird nicht "
+                       "verfolgt (--follow-links folgt ihr).\n");
 }
 
 TEST_F(SiteCheckTest, UnreadableFolderIsAnErrorAndTheRestStillRuns) {
@@ -127,6 +155,53 @@ TEST_F(SiteCheckTest, UnreadableFolderIsAnErrorAndTheRestStillRuns) {
     EXPECT_EQ(run.err, "site/geheim: Dateizugriff verweigert.\n");
     EXPECT_EQ(pagesOf(run.out),
               std::vector<std::string>{(m_dir.path() / "site/index.html").string()});
+}
+
+// A folder that can be listed but not searched hides what is below it: each
+// such entry is an error, never a page lost without a word.
+TEST_F(SiteCheckTest, FolderListedButNotSearchableLosesNothingSilently) {
+    page("site/index.html");
+    page("site/halb/unten/schwer.html", std::string(90000, 'x'));
+    page("site/halb/seite.html", std::string(90000, 'x'));
+    fs::permissions(m_dir.path() / "site/halb",
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const ProcessResult run = runCheck({"site"}, m_dir.path(), {}, std::nullopt, true);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("site/halb/unten: Dateizugriff verweigert.\n"), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("site/halb/seite.html: "), std::string::npos) << run.err;
+}
+
+// Below the host's path limit, a folder too deep to name is an error.
+TEST_F(SiteCheckTest, SiteDeeperThanThePathLimitIsAnError) {
+    page("site/index.html");
+    const std::string name(200, 'd');
+    fs::path deep = m_dir.path() / "site";
+    // Made step by step from inside, since the whole path is too long to name.
+    const fs::path start = fs::current_path();
+    fs::current_path(deep);
+    for (int level = 0; level < 25; ++level) {
+        fs::create_directory(name);
+        fs::current_path(name);
+    }
+    std::ofstream("tief.html") << "<p>\n";
+    fs::current_path(start);
+
+    const ProcessResult run = runCheck({"site"}, m_dir.path());
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_NE(run.err.find(": Ungültiger Dateiname.\n"), std::string::npos) << run.err;
+    EXPECT_EQ(pagesOf(run.out),
+              std::vector<std::string>{(m_dir.path() / "site/index.html").string()});
+    // The temporary folder's own clean-up cannot name it either.
+    fs::current_path(deep);
+    for (int level = 0; level < 25; ++level)
+        fs::current_path(name);
+    fs::remove("tief.html");
+    for (int level = 0; level < 25; ++level) {
+        fs::current_path("..");
+        fs::remove(name);
+    }
+    fs::current_path(start);
 }
 
 TEST_F(SiteCheckTest, PageListsFromFilesAndStandardInput) {

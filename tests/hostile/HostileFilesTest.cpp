@@ -50,7 +50,7 @@ using Row = std::array<std::string, 2>;
 constexpr std::int64_t kGiB = std::int64_t{1} << 30;
 
 struct Failure {
-    int code = 0;
+    platform::SystemCode code = platform::SystemCode::None;
     std::string text;
     bool operator==(const Failure&) const = default;
 };
@@ -205,13 +205,14 @@ protected:
     const std::int64_t& m_total = m_session.totalSize;
 };
 
-const Failure kAccessDenied{5, "Dateizugriff verweigert"};
-const Failure kNotFound{2, "Datei nicht gefunden"};
+const Failure kAccessDenied{platform::SystemCode::AccessDenied, "Dateizugriff verweigert"};
+const Failure kNotFound{platform::SystemCode::FileNotFound, "Datei nicht gefunden"};
 
 TEST_F(HostileFiles, ErrorBoxTextsEndWithOneFullStop) {
     EXPECT_EQ(platform::errorBoxText(kAccessDenied.text), "Dateizugriff verweigert.");
     EXPECT_EQ(platform::errorBoxText(kNotFound.text), "Datei nicht gefunden.");
-    EXPECT_EQ(platform::errorBoxText(platform::FileError(1117).what()), "E/A-Fehler 1117.");
+    EXPECT_EQ(platform::errorBoxText(platform::FileError(platform::SystemCode::IoDevice).what()),
+              "E/A-Fehler 1117.");
 }
 
 // A page that is no regular file is refused at once, before a byte is read:
@@ -289,7 +290,9 @@ TEST_F(HostileFiles, PageWithoutReadPermission) {
         const auto fileSystem = platform::makeHostFileSystem();
         analysis::HeadlessSession session;
         const auto error = fileErrorOf([&] { session.scanner(*fileSystem).analyse(page); });
-        std::string out = error ? std::to_string(error->code()) + " " + error->what() : "no error";
+        std::string out =
+            error ? std::to_string(platform::number(error->code())) + " " + error->what()
+                  : "no error";
         for (const Row& row : listing(session.window))
             out += "|" + row[0] + "=" + row[1];
         return out + "|" + session.window.caption(Caption::Size);
@@ -566,11 +569,12 @@ TEST_F(HostileFiles, ReadErrorInTheMiddleOfThePage) {
         const std::string page =
             m_dir.write("seite.htm", c.body + more + "<img src=\"b.gif\">").string();
         platform::FailingFileSystem failing(platform::makeHostFileSystem());
-        failing.failReadsAfter(c.body.size(), 1117);
+        failing.failReadsAfter(c.body.size(), platform::SystemCode::IoDevice);
         if (c.unlisted)
             failing.failLookUps();
 
-        EXPECT_EQ(analyseWith(failing, page), (Failure{1117, "E/A-Fehler 1117"}));
+        EXPECT_EQ(analyseWith(failing, page),
+                  (Failure{platform::SystemCode::IoDevice, "E/A-Fehler 1117"}));
         std::vector<std::string> names;
         for (const Row& row : listing(m_window))
             names.push_back(row[0]);

@@ -1,6 +1,7 @@
 #include "platform/FileError.h"
 
 #include "FailingFileSystem.h"
+#include "FileErrorOf.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -11,15 +12,16 @@
 namespace {
 
 TEST(FileError, CarriesCodeAndGermanText) {
-    const std::pair<int, const char*> cases[] = {
-        {2, "Datei nicht gefunden"},
-        {3, "Ungültiger Dateiname"},
-        {4, "Zu viele geöffnete Dateien"},
-        {5, "Dateizugriff verweigert"},
-        {32, "E/A-Fehler 32"},
-        {0, "E/A-Fehler 0"},
-        {1117, "E/A-Fehler 1117"},
-        {-1, "E/A-Fehler -1"},
+    using platform::SystemCode;
+    const std::pair<SystemCode, const char*> cases[] = {
+        {SystemCode::FileNotFound, "Datei nicht gefunden"},
+        {SystemCode::PathNotFound, "Ungültiger Dateiname"},
+        {SystemCode::TooManyOpenFiles, "Zu viele geöffnete Dateien"},
+        {SystemCode::AccessDenied, "Dateizugriff verweigert"},
+        {SystemCode::SharingViolation, "E/A-Fehler 32"},
+        {SystemCode::None, "E/A-Fehler 0"},
+        {SystemCode::IoDevice, "E/A-Fehler 1117"},
+        {platform::systemCode(-1), "E/A-Fehler -1"}, // a code the program has no name for
     };
     for (const auto& [code, text] : cases) {
         EXPECT_EQ(platform::errorText(code), text);
@@ -64,7 +66,7 @@ protected:
 
 TEST_F(FailingFileSystemTest, ReaderFailsAfterTheGivenBytes) {
     const std::string file = dir.write("page.htm", "abcdefgh").string();
-    fs.failReadsAfter(5, 23);
+    fs.failReadsAfter(5, platform::SystemCode::ReadFault);
     auto reader = fs.openForReading(file);
     std::string text;
     std::array<char, 3> buffer{};
@@ -75,23 +77,23 @@ TEST_F(FailingFileSystemTest, ReaderFailsAfterTheGivenBytes) {
             text.append(buffer.data(), got);
         }
     } catch (const platform::FileError& error) {
-        EXPECT_EQ(error.code(), 23);
-        EXPECT_STREQ(error.what(), "E/A-Fehler 23");
+        EXPECT_EQ(error.code(), platform::SystemCode::ReadFault);
+        EXPECT_STREQ(error.what(), "E/A-Fehler 30");
     }
     EXPECT_EQ(text, "abcde");
 }
 
 TEST_F(FailingFileSystemTest, ShortFileEndsNormallyAndHealingRestoresReads) {
     const std::string file = dir.write("page.htm", "abc").string();
-    fs.failReadsAfter(10, 23);
+    fs.failReadsAfter(10, platform::SystemCode::ReadFault);
     EXPECT_EQ(readAll(*fs.openForReading(file)), "abc");
 
-    fs.failOpensWith(5);
+    fs.failOpensWith(platform::SystemCode::AccessDenied);
     try {
         (void)fs.openForReading(file);
         ADD_FAILURE() << "open did not fail";
     } catch (const platform::FileError& error) {
-        EXPECT_EQ(error.code(), 5);
+        EXPECT_EQ(error.code(), platform::SystemCode::AccessDenied);
     }
     fs.heal();
     EXPECT_EQ(readAll(*fs.openForReading(file)), "abc");

@@ -38,6 +38,8 @@ using namespace std::string_literals;
 
 namespace {
 
+using platform::SystemCode;
+
 class PosixFileSystemTest : public testing::Test {
 protected:
     void SetUp() override { m_startDir = fs.currentDirectory(); }
@@ -47,12 +49,12 @@ protected:
         return dir.path().string() + "/" + relative;
     }
 
-    /// The code openForReading fails with, or 0 when it succeeds.
-    int openFailure(const std::string& path) {
+    /// The code openForReading fails with, or None when it succeeds.
+    platform::SystemCode openFailure(const std::string& path) {
         return fileErrorCode([&] { (void)fs.openForReading(path); });
     }
 
-    int chdirFailure(const std::string& path) {
+    platform::SystemCode chdirFailure(const std::string& path) {
         return fileErrorCode([&] { fs.setCurrentDirectory(path); });
     }
 
@@ -211,7 +213,7 @@ TEST_F(PosixFileSystemTest, LongFullPathsAreFoundUpToTheHostLimit) {
     while (tooLong.size() < PATH_MAX)
         tooLong += std::string(NAME_MAX - 5, 'd') + "/";
     EXPECT_FALSE(fs.findFirst(tooLong + "page.htm"));
-    EXPECT_EQ(openFailure(tooLong + "page.htm"), 3);
+    EXPECT_EQ(openFailure(tooLong + "page.htm"), SystemCode::PathNotFound);
 }
 
 TEST_F(PosixFileSystemTest, UnreadableFolderIsNotFoundAndDoesNotThrow) {
@@ -255,14 +257,14 @@ TEST_F(PosixFileSystemTest, ChangesDirectoryAndExpandsAgainstIt) {
 TEST_F(PosixFileSystemTest, ChangingToAMissingFolderSaysWhichPartIsMissing) {
     dir.write("file.txt", "x");
     dir.mkdir("homepage");
-    const std::pair<std::string, int> cases[] = {
-        {at("homepage/varnholm/"), 2}, // only the last folder is missing
-        {at("HOMEPAGE/varnholm"), 2},
-        {at("missing"), 2},
-        {at("missing/varnholm/"), 3}, // a folder before it is missing
-        {at("file.txt"), 267},
-        {at("file.txt/sub"), 3},
-        {at("a\0b"s), 3},
+    const std::pair<std::string, SystemCode> cases[] = {
+        {at("homepage/varnholm/"), SystemCode::FileNotFound}, // only the last folder is missing
+        {at("HOMEPAGE/varnholm"), SystemCode::FileNotFound},
+        {at("missing"), SystemCode::FileNotFound},
+        {at("missing/varnholm/"), SystemCode::PathNotFound}, // a folder before it is missing
+        {at("file.txt"), SystemCode::NotADirectory},
+        {at("file.txt/sub"), SystemCode::PathNotFound},
+        {at("a\0b"s), SystemCode::PathNotFound},
     };
     for (const auto& [path, code] : cases)
         EXPECT_EQ(chdirFailure(path), code) << path;
@@ -302,19 +304,19 @@ TEST_F(PosixFileSystemTest, OpenFailuresCarryTheSystemCode) {
     ASSERT_LT(socketPath.size(), sizeof address.sun_path);
     socketPath.copy(address.sun_path, socketPath.size());
     ASSERT_EQ(::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-    const std::pair<std::string, int> cases[] = {
-        {at("missing.htm"), 2},
-        {at("missing/page.htm"), 3},
-        {at("page.htm/x"), 3},
-        {at("loop"), 3}, // a loop of links leads nowhere
-        {at("loop/page.htm"), 3},
-        {at(std::string(NAME_MAX + 1, 'n')), 3},
-        {at("folder"), 5},
-        {at("fifo"), 5}, // must not wait for a writer
-        {socketPath, 5},
-        {"/dev/null", 5},
-        {"", 2},
-        {at("page.htm\0x"s), 3},
+    const std::pair<std::string, SystemCode> cases[] = {
+        {at("missing.htm"), SystemCode::FileNotFound},
+        {at("missing/page.htm"), SystemCode::PathNotFound},
+        {at("page.htm/x"), SystemCode::PathNotFound},
+        {at("loop"), SystemCode::PathNotFound}, // a loop of links leads nowhere
+        {at("loop/page.htm"), SystemCode::PathNotFound},
+        {at(std::string(NAME_MAX + 1, 'n')), SystemCode::PathNotFound},
+        {at("folder"), SystemCode::AccessDenied},
+        {at("fifo"), SystemCode::AccessDenied}, // must not wait for a writer
+        {socketPath, SystemCode::AccessDenied},
+        {"/dev/null", SystemCode::AccessDenied},
+        {"", SystemCode::FileNotFound},
+        {at("page.htm\0x"s), SystemCode::PathNotFound},
     };
     for (const auto& [path, code] : cases) {
         // A blocking open would hang the test: run it where a hang is noticed.
@@ -334,8 +336,9 @@ TEST_F(PosixFileSystemTest, AFifoIsRefusedWithoutBeingOpened) {
     const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     ASSERT_GE(watch, 0);
     ASSERT_GE(::inotify_add_watch(watch, fifo.c_str(), IN_OPEN), 0);
-    EXPECT_EQ(openFailure(fifo), 5);
-    EXPECT_EQ(openFailure(at("PAGE.HTM")), 5); // also when found without regard to case
+    EXPECT_EQ(openFailure(fifo), SystemCode::AccessDenied);
+    EXPECT_EQ(openFailure(at("PAGE.HTM")),
+              SystemCode::AccessDenied); // also when found without regard to case
     alignas(inotify_event) char events[4096];
     EXPECT_EQ(::read(watch, events, sizeof events), -1) << "the FIFO was opened";
     ::close(watch);
@@ -346,7 +349,7 @@ TEST_F(PosixFileSystemTest, AFifoIsRefusedWithoutBeingOpened) {
 TEST_F(PosixFileSystemTest, ARefusedReadIsAReadFault) {
     platform::PosixFileReader reader(::eventfd(0, EFD_CLOEXEC));
     std::array<char, 4> small{};
-    EXPECT_EQ(fileErrorCode([&] { (void)reader.read(small); }), 30);
+    EXPECT_EQ(fileErrorCode([&] { (void)reader.read(small); }), SystemCode::ReadFault);
 }
 #endif
 
@@ -356,10 +359,10 @@ TEST_F(PosixFileSystemTest, OpensWithoutRegardToCase) {
     auto reader = fs.openForReading("Quendal.rtf");
     std::array<char, 64> buffer{};
     EXPECT_EQ(std::string(buffer.data(), reader->read(buffer)), "{\\rtf1 Hilfe}");
-    EXPECT_EQ(openFailure(at("Hilfe/QUENDAL.RTF")), 0);
-    EXPECT_EQ(openFailure(at("Hilfe/Q*.RTF")), 2);
+    EXPECT_EQ(openFailure(at("Hilfe/QUENDAL.RTF")), SystemCode::None);
+    EXPECT_EQ(openFailure(at("Hilfe/Q*.RTF")), SystemCode::FileNotFound);
     // Folders are taken as the host names them.
-    EXPECT_EQ(openFailure(at("HILFE/quendal.rtf")), 3);
+    EXPECT_EQ(openFailure(at("HILFE/quendal.rtf")), SystemCode::PathNotFound);
 }
 
 TEST_F(PosixFileSystemTest, ReadsAFileOnlyUpToTheLengthItHadWhenOpened) {
@@ -435,7 +438,8 @@ TEST_F(PosixFileSystemTest, CurrentDirectoryKeepsTheNameOfALinkedFolder) {
 TEST_F(PosixFileSystemTest, NoPermissionMeansAccessDenied) {
     const std::string file = dir.write("secret.htm", "x").string();
     ASSERT_EQ(::chmod(file.c_str(), 0), 0);
-    EXPECT_EQ(asUnprivileged([&] { return std::to_string(openFailure(file)); }), "5");
+    EXPECT_EQ(asUnprivileged([&] { return std::to_string(platform::number(openFailure(file))); }),
+              "5");
 }
 
 TEST_F(PosixFileSystemTest, AnExclusiveLockIsASharingViolation) {
@@ -450,10 +454,10 @@ TEST_F(PosixFileSystemTest, AnExclusiveLockIsASharingViolation) {
     ASSERT_EQ(::flock(writer, LOCK_EX | LOCK_NB), 0);
     const auto locked = fileErrorOf([&] { (void)fs.openForReading(file); });
     ASSERT_TRUE(locked) << "opened a file locked for writing";
-    EXPECT_EQ(locked->code(), 32);
+    EXPECT_EQ(locked->code(), platform::SystemCode::SharingViolation);
     EXPECT_EQ(platform::errorBoxText(locked->what()), "E/A-Fehler 32.");
     ::close(writer);
-    EXPECT_EQ(openFailure(file), 0);
+    EXPECT_EQ(openFailure(file), SystemCode::None);
 
     // while we read, an exclusive lock cannot be taken
     auto reader = fs.openForReading(file);
@@ -480,51 +484,51 @@ TEST_F(PosixFileSystemTest, ReaderClosesItsDescriptor) {
         EXPECT_EQ(openDescriptors(), before + 1);
     }
     EXPECT_EQ(openDescriptors(), before);
-    EXPECT_EQ(openFailure("/nonexistent/x"), 3);
-    EXPECT_EQ(openFailure(at("folder-that-is-missing")), 2);
+    EXPECT_EQ(openFailure("/nonexistent/x"), SystemCode::PathNotFound);
+    EXPECT_EQ(openFailure(at("folder-that-is-missing")), SystemCode::FileNotFound);
     EXPECT_EQ(openDescriptors(), before) << "a failed open leaves nothing open";
 }
 
 TEST(PosixErrno, MapsToTheClosestSystemCode) {
-    const std::pair<int, int> cases[] = {
-        {ENOENT, 2},
-        {ENOTDIR, 3},
-        {ENAMETOOLONG, 3},
-        {ELOOP, 3},
-        {ESTALE, 3},
-        {EMFILE, 4},
-        {ENFILE, 4},
-        {EACCES, 5},
-        {EPERM, 5},
-        {EISDIR, 5},
-        {ENXIO, 5},
-        {ENODEV, 5},
-        {ENOTSOCK, 5},
-        {EOPNOTSUPP, 5},
-        {EROFS, 5},
-        {ETXTBSY, 32},
-        {EWOULDBLOCK, 33},
-        {EDEADLK, 33},
-        {ENOLCK, 33},
-        {EBUSY, 170},
-        {EBADF, 6},
-        {ENOMEM, 8},
-        {EINVAL, 30},
-        {EFBIG, 223},
-        {EOVERFLOW, 223},
-        {ETIMEDOUT, 59},
-        {ECONNRESET, 59},
-        {ECONNABORTED, 59},
-        {ENOTCONN, 59},
-        {EHOSTDOWN, 59},
-        {EHOSTUNREACH, 59},
-        {ENETDOWN, 59},
-        {ENETUNREACH, 59},
-        {EIO, 1117},
+    const std::pair<int, SystemCode> cases[] = {
+        {ENOENT, SystemCode::FileNotFound},
+        {ENOTDIR, SystemCode::PathNotFound},
+        {ENAMETOOLONG, SystemCode::PathNotFound},
+        {ELOOP, SystemCode::PathNotFound},
+        {ESTALE, SystemCode::PathNotFound},
+        {EMFILE, SystemCode::TooManyOpenFiles},
+        {ENFILE, SystemCode::TooManyOpenFiles},
+        {EACCES, SystemCode::AccessDenied},
+        {EPERM, SystemCode::AccessDenied},
+        {EISDIR, SystemCode::AccessDenied},
+        {ENXIO, SystemCode::AccessDenied},
+        {ENODEV, SystemCode::AccessDenied},
+        {ENOTSOCK, SystemCode::AccessDenied},
+        {EOPNOTSUPP, SystemCode::AccessDenied},
+        {EROFS, SystemCode::AccessDenied},
+        {ETXTBSY, SystemCode::SharingViolation},
+        {EWOULDBLOCK, SystemCode::LockViolation},
+        {EDEADLK, SystemCode::LockViolation},
+        {ENOLCK, SystemCode::LockViolation},
+        {EBUSY, SystemCode::Busy},
+        {EBADF, SystemCode::InvalidHandle},
+        {ENOMEM, SystemCode::NotEnoughMemory},
+        {EINVAL, SystemCode::ReadFault},
+        {EFBIG, SystemCode::FileTooLarge},
+        {EOVERFLOW, SystemCode::FileTooLarge},
+        {ETIMEDOUT, SystemCode::NetworkError},
+        {ECONNRESET, SystemCode::NetworkError},
+        {ECONNABORTED, SystemCode::NetworkError},
+        {ENOTCONN, SystemCode::NetworkError},
+        {EHOSTDOWN, SystemCode::NetworkError},
+        {EHOSTUNREACH, SystemCode::NetworkError},
+        {ENETDOWN, SystemCode::NetworkError},
+        {ENETUNREACH, SystemCode::NetworkError},
+        {EIO, SystemCode::IoDevice},
         // Without a closer code: an I/O error of the device, never the raw number.
-        {ENOSPC, 1117},
-        {EPROTO, 1117},
-        {0, 1117},
+        {ENOSPC, SystemCode::IoDevice},
+        {EPROTO, SystemCode::IoDevice},
+        {0, SystemCode::IoDevice},
     };
     for (const auto& [error, code] : cases)
         EXPECT_EQ(platform::codeFromErrno(error), code) << error;

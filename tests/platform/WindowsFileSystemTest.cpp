@@ -26,6 +26,8 @@ using namespace std::string_literals;
 
 namespace {
 
+using platform::SystemCode;
+
 bool runsUnderWine() {
     const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
     return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
@@ -39,11 +41,11 @@ protected:
     std::string root() const { return platform::toUtf8(dir.path().wstring()); }
     std::string at(const std::string& relative) const { return root() + "\\" + relative; }
 
-    int openFailure(const std::string& path) {
+    platform::SystemCode openFailure(const std::string& path) {
         return fileErrorCode([&] { (void)fs.openForReading(path); });
     }
 
-    int chdirFailure(const std::string& path) {
+    platform::SystemCode chdirFailure(const std::string& path) {
         return fileErrorCode([&] { fs.setCurrentDirectory(path); });
     }
 
@@ -227,11 +229,11 @@ TEST_F(WindowsFileSystemTest, ReadsEveryByte) {
 TEST_F(WindowsFileSystemTest, OpenFailuresCarryTheSystemCode) {
     dir.write("page.htm", "x");
     dir.mkdir("folder");
-    const std::pair<std::string, int> cases[] = {
-        {at("missing.htm"), 2},
-        {at("missing\\page.htm"), 3},
-        {at("folder"), 5},
-        {"", 2},
+    const std::pair<std::string, SystemCode> cases[] = {
+        {at("missing.htm"), SystemCode::FileNotFound},
+        {at("missing\\page.htm"), SystemCode::PathNotFound},
+        {at("folder"), SystemCode::AccessDenied},
+        {"", SystemCode::FileNotFound},
     };
     for (const auto& [path, code] : cases)
         EXPECT_EQ(openFailure(path), code) << path;
@@ -245,7 +247,7 @@ TEST_F(WindowsFileSystemTest, APageOpenForWritingIsASharingViolation) {
     ASSERT_NE(writer, INVALID_HANDLE_VALUE);
     const auto locked = fileErrorOf([&] { (void)fs.openForReading(page); });
     ASSERT_TRUE(locked) << "opened a page that another handle may write";
-    EXPECT_EQ(locked->code(), 32);
+    EXPECT_EQ(locked->code(), platform::SystemCode::SharingViolation);
     EXPECT_EQ(platform::errorBoxText(locked->what()), "E/A-Fehler 32.");
     ::CloseHandle(writer);
 
@@ -274,15 +276,16 @@ TEST_F(WindowsFileSystemTest, ChangingToAMissingFolderFails) {
     EXPECT_EQ(platform::foldCase(fs.currentDirectory()), platform::foldCase(at("Site")));
     fs.setCurrentDirectory(m_startDir);
 
-    EXPECT_EQ(chdirFailure(at("homepage\\varnholm\\")), 3);
+    EXPECT_EQ(chdirFailure(at("homepage\\varnholm\\")), SystemCode::PathNotFound);
     const auto missing = fileErrorOf([&] { fs.setCurrentDirectory(at("homepage\\varnholm\\")); });
     ASSERT_TRUE(missing);
     EXPECT_EQ(platform::errorBoxText(missing->what()), "Ungültiger Dateiname.");
     // The system's own code for a missing last folder: recorded, not assumed.
-    const int lastMissing = chdirFailure(at("missing"));
-    EXPECT_TRUE(lastMissing == 2 || lastMissing == 3) << lastMissing;
-    RecordProperty("missing_last_folder_code", lastMissing);
-    EXPECT_NE(chdirFailure(at("file.txt")), 0);
+    const SystemCode lastMissing = chdirFailure(at("missing"));
+    EXPECT_TRUE(lastMissing == SystemCode::FileNotFound || lastMissing == SystemCode::PathNotFound)
+        << platform::number(lastMissing);
+    RecordProperty("missing_last_folder_code", platform::number(lastMissing));
+    EXPECT_NE(chdirFailure(at("file.txt")), SystemCode::None);
     EXPECT_EQ(fs.currentDirectory(), m_startDir);
 }
 

@@ -20,7 +20,7 @@ namespace platform {
 /// end is reported as usual and nothing fails.
 class FailingReader final : public ByteReader {
 public:
-    FailingReader(std::unique_ptr<ByteReader> inner, std::uint64_t failAfter, int code)
+    FailingReader(std::unique_ptr<ByteReader> inner, std::uint64_t failAfter, SystemCode code)
         : m_inner(std::move(inner)), m_left(failAfter), m_code(code) {}
 
     [[nodiscard]] std::size_t read(std::span<char> buffer) override {
@@ -38,7 +38,7 @@ public:
 private:
     std::unique_ptr<ByteReader> m_inner;
     std::uint64_t m_left;
-    int m_code;
+    SystemCode m_code;
 };
 
 /// Wraps another file system. By default it only forwards; failOpensWith()
@@ -49,10 +49,12 @@ public:
     explicit FailingFileSystem(std::unique_ptr<FileSystem> inner) : m_inner(std::move(inner)) {}
 
     /// Every later openForReading throws FileError(code).
-    void failOpensWith(int code) { m_openFailure = code; }
+    void failOpensWith(SystemCode code) { m_openFailure = code; }
 
     /// Files opened later fail with FileError(code) once bytes have been read.
-    void failReadsAfter(std::uint64_t bytes, int code) { m_readFailure = std::pair{bytes, code}; }
+    void failReadsAfter(std::uint64_t bytes, SystemCode code) {
+        m_readFailure = std::pair{bytes, code};
+    }
 
     /// Every later findPage and findFirst finds nothing.
     void failLookUps() { m_lookUpsFail = true; }
@@ -106,8 +108,8 @@ public:
 
 private:
     std::unique_ptr<FileSystem> m_inner;
-    std::optional<int> m_openFailure;
-    std::optional<std::pair<std::uint64_t, int>> m_readFailure;
+    std::optional<SystemCode> m_openFailure;
+    std::optional<std::pair<std::uint64_t, SystemCode>> m_readFailure;
     int m_opens = 0;
     bool m_lookUpsFail = false;
 };

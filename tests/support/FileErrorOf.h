@@ -5,6 +5,7 @@
 #include "platform/FileError.h"
 
 #include <optional>
+#include <ostream>
 #include <utility>
 
 /// The FileError that call throws, or nothing when it returns normally.
@@ -17,8 +18,15 @@ template <typename Call> [[nodiscard]] std::optional<platform::FileError> fileEr
     return std::nullopt;
 }
 
-/// The system code of the FileError that call throws, or 0 when it succeeds.
-template <typename Call> [[nodiscard]] int fileErrorCode(Call&& call) {
+/// The system code of the FileError that call throws, or None when it succeeds.
+template <typename Call> [[nodiscard]] platform::SystemCode fileErrorCode(Call&& call) {
     const auto error = fileErrorOf(std::forward<Call>(call));
-    return error ? error->code() : 0;
+    return error ? error->code() : platform::SystemCode::None;
 }
+
+namespace platform {
+/// Shows a code by its number in test messages.
+inline void PrintTo(SystemCode code, std::ostream* out) {
+    *out << number(code);
+}
+} // namespace platform

@@ -302,7 +302,7 @@ void TestHelp::readErrorFailsToLoad() {
     QCOMPARE(showAndRead(form), QString("Erste Fassung"));
 
     writeFile("Quendal.rtf", "{\\rtf1 Zweite Fassung" + std::string(100000, ' ') + "}");
-    faults.failReadsAfter(std::uint64_t(failAfter), 1117);
+    faults.failReadsAfter(std::uint64_t(failAfter), platform::SystemCode::IoDevice);
     ErrorBoxSeen error;
     QCOMPARE(showAndRead(form, {answerErrorBox(error)}), QString("Erste Fassung"));
     QCOMPARE(error.title, QString("Varnholm Quendal 1.1"));

@@ -285,7 +285,7 @@ void TestHostile::readErrorEndsInTheErrorBox() {
     }
     const QStringList before = labelTexts(form);
 
-    faults.failReadsAfter(std::uint64_t(body.size()), 1117);
+    faults.failReadsAfter(std::uint64_t(body.size()), platform::SystemCode::IoDevice);
     ErrorBoxSeen error;
     {
         ModalAnswers script({typeInDialog(page), answerErrorBox(error)});

@@ -797,7 +797,8 @@ void TestMainWindow::exceptionEscapingAnyHandlerShowsOneErrorBox() {
     Program program;
     ErrorBoxSeen seen;
     ModalAnswers answers({answerErrorBox(seen)});
-    QTimer::singleShot(0, [] { throw platform::FileError(32); });
+    QTimer::singleShot(0,
+                       [] { throw platform::FileError(platform::SystemCode::SharingViolation); });
     QTRY_COMPARE(answers.used(), std::size_t{1});
     QCOMPARE(seen.text, QStringLiteral("E/A-Fehler 32."));
     QCOMPARE(seen.title, QStringLiteral("Varnholm Quendal 1.1"));

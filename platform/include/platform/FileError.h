@@ -1,7 +1,8 @@
 #pragma once
 // Failures of file operations. They carry the host-independent system code
-// (2 file not found, 3 path not found, 4 too many open files, 5 access denied,
-// anything else as the host reports it) and the German text the user reads.
+// (SystemCodes.h) and the German text the user reads.
+
+#include "platform/SystemCodes.h"
 
 #include <stdexcept>
 #include <string>
@@ -9,10 +10,11 @@
 
 namespace platform {
 
-/// The German text for a system error code: 2 "Datei nicht gefunden",
-/// 3 "Ungültiger Dateiname", 4 "Zu viele geöffnete Dateien",
-/// 5 "Dateizugriff verweigert", any other n "E/A-Fehler n".
-[[nodiscard]] std::string errorText(int code);
+/// The German text for a system code: FileNotFound "Datei nicht gefunden",
+/// PathNotFound "Ungültiger Dateiname", TooManyOpenFiles "Zu viele geöffnete
+/// Dateien", AccessDenied "Dateizugriff verweigert", any other n
+/// "E/A-Fehler n".
+[[nodiscard]] std::string errorText(SystemCode code);
 
 /// "Datei NAME kann nicht geöffnet werden", for a file that cannot be opened as a stream.
 [[nodiscard]] std::string cannotOpenText(std::string_view fileName);
@@ -25,14 +27,15 @@ namespace platform {
 class FileError : public std::runtime_error {
 public:
     /// Builds the error for a system code, with errorText(code) as its text.
-    explicit FileError(int code);
-    /// Builds an error with a text of its own (code 0 when there is none).
-    FileError(int code, const std::string& text);
+    explicit FileError(SystemCode code);
+    /// Builds an error with a text of its own (SystemCode::None when no
+    /// system call failed).
+    FileError(SystemCode code, const std::string& text);
 
-    [[nodiscard]] int code() const noexcept { return m_code; }
+    [[nodiscard]] SystemCode code() const noexcept { return m_code; }
 
 private:
-    int m_code;
+    SystemCode m_code;
 };
 
 } // namespace platform

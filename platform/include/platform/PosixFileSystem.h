@@ -9,7 +9,7 @@
 // Sharing: POSIX has no mandatory locks. openForReading takes an advisory
 // shared flock(); while another process of ours (or any program that takes
 // flock(LOCK_EX)) holds an exclusive lock on the file, opening fails with
-// code 32 ("E/A-Fehler 32"), the sharing violation Windows reports. Writers
+// SystemCode::SharingViolation ("E/A-Fehler 32"), the sharing violation Windows reports. Writers
 // that take no lock are not noticed.
 
 #include "platform/FileSystem.h"
@@ -22,14 +22,6 @@
 #include <sys/types.h>
 
 namespace platform {
-
-/// The Windows system code (SystemCodes.h) closest to a POSIX errno: ENOENT
-/// 2; ENOTDIR, ENAMETOOLONG and ELOOP 3; EMFILE and ENFILE 4; EACCES, EPERM,
-/// EISDIR and what refuses to be read as a file (sockets, devices: ENXIO,
-/// ENODEV, ENOTSOCK) 5; ETXTBSY 32; EINVAL from a read 30 ("read fault");
-/// EIO and any errno without a closer code 1117 ("device I/O error"). Never
-/// the raw errno, whose numbers mean other things as Windows codes.
-[[nodiscard]] int codeFromErrno(int error) noexcept;
 
 /// An open file descriptor, read with read(2). Move-only; closes in the
 /// destructor.
@@ -45,7 +37,7 @@ public:
     ~PosixFileReader() override;
 
     /// Reads up to buffer.size() bytes, retrying interrupted calls. Returns 0
-    /// at the end (and for an empty buffer). Throws FileError(codeFromErrno).
+    /// at the end (and for an empty buffer). Throws FileError(codeFromErrno()).
     [[nodiscard]] std::size_t read(std::span<char> buffer) override;
 
 private:
@@ -69,9 +61,10 @@ public:
     [[nodiscard]] std::string currentDirectory() const override;
 
     /// chdir(), falling back to a case-blind match of every folder of dir.
-    /// A missing last folder gives code 2 ("Datei nicht gefunden"), a
-    /// missing or malformed folder before it 3 ("Ungültiger Dateiname"), as
-    /// Windows reports them; an existing file that is no folder 267;
+    /// A missing last folder gives FileNotFound ("Datei nicht gefunden"), a
+    /// missing or malformed folder before it PathNotFound ("Ungültiger
+    /// Dateiname"), as Windows reports them; an existing file that is no
+    /// folder NotADirectory;
     /// otherwise codeFromErrno(). A name without ".." is remembered as the
     /// logical current directory; with ".." the system's own path is used.
     void setCurrentDirectory(std::string_view dir) override;
@@ -94,10 +87,11 @@ public:
     }
 
     /// open(2) without blocking on FIFOs or devices; anything but a regular
-    /// file gives 5, and is refused before it is opened where stat() shows it.
-    /// A missing file gives 2, a missing folder on the way 3. When the exact
+    /// file gives AccessDenied, and is refused before it is opened where
+    /// stat() shows it. A missing file gives FileNotFound, a missing folder
+    /// on the way PathNotFound. When the exact
     /// name is missing, a case-blind match of the name in its folder is opened
-    /// instead (wildcards are not expanded). Fails with 32 while another holds
+    /// instead (wildcards are not expanded). Fails with SharingViolation while another holds
     /// an exclusive flock() on the file.
     [[nodiscard]] std::unique_ptr<ByteReader> openForReading(std::string_view path) override;
 

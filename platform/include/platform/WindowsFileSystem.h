@@ -18,6 +18,13 @@ namespace platform {
 [[nodiscard]] std::wstring toWide(std::string_view utf8);
 [[nodiscard]] std::string toUtf8(std::wstring_view wide);
 
+/// A full path as the wide API takes it at any length: from MAX_PATH
+/// characters on, a drive path gets the prefix \\?\ and a UNC path
+/// \\server\share\x becomes \\?\UNC\server\share\x. Shorter and other
+/// paths stay as they are; the long form skips the system's own expansion,
+/// so it only suits paths that are full and expanded already.
+[[nodiscard]] std::wstring longPathForm(std::wstring path);
+
 /// An open file handle, read with ReadFile. Move-only; closes in the
 /// destructor.
 class WindowsFileReader final : public ByteReader {
@@ -50,15 +57,16 @@ public:
     /// GetCurrentDirectoryW.
     [[nodiscard]] std::string currentDirectory() const override;
 
-    /// SetCurrentDirectoryW; throws FileError(GetLastError()), or 3 for a
+    /// SetCurrentDirectoryW; throws FileError(GetLastError()), or PathNotFound for a
     /// name holding a byte 0.
     void setCurrentDirectory(std::string_view dir) override;
 
     /// GetFullPathNameW, the system's own expansion (which
     /// winpath::expand models, and the tests compare them). The reference
     /// ends at a byte 0; "" and what the system cannot expand come back as
-    /// given. The result is not cut; findFirst refuses more than 259
-    /// characters.
+    /// given. The result is not cut; findFirst finds nothing for a path of
+    /// more than 32,767 UTF-16 units, and looks longer ones than 259 up
+    /// through the "\\?\" form.
     [[nodiscard]] std::string expandPath(std::string_view reference) const override;
 
     /// FindFirstFileW: the entry the system returns first. Its path is the
@@ -77,9 +85,9 @@ public:
     [[nodiscard]] std::string pathKey(std::string_view path) const override;
 
     /// CreateFileW for reading with FILE_SHARE_READ: while another handle
-    /// may write the file, this fails with 32 (sharing violation), and while
-    /// it is open nobody else can open it for writing. Anything but a disk
-    /// file (a folder, a device, a pipe) gives 5. Reads up to the length the
+    /// may write the file, this fails with SharingViolation, and while it is
+    /// open nobody else can open it for writing. Anything but a disk file (a
+    /// folder, a device, a pipe) gives AccessDenied. Reads up to the length the
     /// file had when it was opened.
     [[nodiscard]] std::unique_ptr<ByteReader> openForReading(std::string_view path) override;
 };
