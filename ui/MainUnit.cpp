@@ -11,6 +11,7 @@
 #include "platform/SystemOpenDialog.h"
 #endif
 
+#include "analysis/Analysis.h"
 #include "analysis/WindowTexts.h"
 #include "platform/FileError.h"
 
@@ -38,20 +39,6 @@ const QStringList& openFilters() {
     static const QStringList filters = {QStringLiteral("HTML-Dateien (*.html *.htm)"),
                                         QStringLiteral("Alle Dateien (*)")};
     return filters;
-}
-
-// The length of the folder part of an absolute host path, without the
-// separator before the name (but keeping a root's own).
-std::size_t pageFolderLength(const std::string& page) {
-#ifdef Q_OS_WIN
-    const std::size_t last = page.find_last_of("\\/");
-#else
-    const std::size_t last = page.rfind('/');
-#endif
-    if (last == std::string::npos)
-        return page.size();
-    const bool root = last == 0 || (last == 2 && page[1] == ':');
-    return root ? last + 1 : last;
 }
 
 std::unique_ptr<platform::FileSystem> orHostFileSystem(std::unique_ptr<platform::FileSystem> fs) {
@@ -249,12 +236,8 @@ std::optional<std::string> TMainForm::runOpenDialog() {
 std::string TMainForm::pageChosen(const QString& path) {
     // Shown and looked up in the host's own notation ("\" on Windows).
     std::string page = framework::hostBytesOfDialogPath(QDir::toNativeSeparators(path));
-    try {
-        // The page's folder becomes current, as a choice in the system dialog
-        // leaves it; if that fails, opening the page reports the real problem.
-        m_fs->setCurrentDirectory(page.substr(0, pageFolderLength(page)));
-    } catch (const platform::FileError&) {
-    }
+    // The page's folder becomes current, as a choice in the system dialog leaves it.
+    analysis::makePageFolderCurrent(*m_fs, page);
     return page;
 }
 

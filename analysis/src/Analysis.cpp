@@ -3,23 +3,10 @@
 #include "analysis/Formatting.h"
 #include "analysis/Rates.h"
 #include "analysis/WindowTexts.h"
+#include "platform/FileError.h"
 #include "platform/FileSystem.h"
 
 namespace analysis {
-namespace {
-
-std::string folderOf(const std::string& fullPath, char separator) {
-    const std::size_t last = fullPath.rfind(separator);
-    if (last == std::string::npos)
-        return fullPath;
-    // Keep the separator of a root ("/", "C:\") so it still names a folder.
-    const bool root =
-        fullPath.find(separator) == last && (last == 0 || (last == 2 && fullPath[1] == ':'));
-    return fullPath.substr(0, root ? last + 1 : last);
-}
-
-} // namespace
-
 std::string groupedNumber(std::int64_t value) {
     std::string digits = std::to_string(value);
     const std::size_t first = digits[0] == '-' ? 1 : 0;
@@ -38,8 +25,24 @@ std::string verdictText(bool overBudget, std::int64_t budget) {
                       : std::string(kOkText) + " (unter " + limit + ")";
 }
 
+std::string pageFolder(std::string_view fullPagePath, char separator) {
+    // Windows takes "/" for "\\" in a page's path as well.
+    const std::size_t last =
+        separator == '/' ? fullPagePath.rfind('/') : fullPagePath.find_last_of("\\/");
+    if (last == std::string_view::npos)
+        return std::string(fullPagePath);
+    // Keep the separator of a root ("/", "C:\\") so it still names a folder.
+    const bool root = last == 0 || (last == 2 && fullPagePath[1] == ':');
+    return std::string(fullPagePath.substr(0, root ? last + 1 : last));
+}
+
 void makePageFolderCurrent(platform::FileSystem& fs, const std::string& fullPagePath) {
-    fs.setCurrentDirectory(folderOf(fullPagePath, fs.separator()));
+    try {
+        fs.setCurrentDirectory(pageFolder(fullPagePath, fs.separator()));
+    } catch (const platform::FileError&) {
+        // Opening the page then reports the real problem, as the system
+        // reports it for the page ("Ungültiger Dateiname" for a missing folder).
+    }
 }
 
 PageResult analysePage(platform::FileSystem& fs, const std::string& fullPagePath,

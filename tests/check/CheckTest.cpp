@@ -143,6 +143,26 @@ TEST_F(CheckTest, UnreadablePageIsReportedAndTheOthersStillRun) {
     EXPECT_EQ(run.out, windowText(small) + "\n" + windowText(big));
 }
 
+// One page, one answer: the window opens the page after trying to enter its
+// folder, and so does quendal-check. A folder that can be entered but not
+// listed gives both the page alone: a name is looked up by listing its folder.
+TEST_F(CheckTest, PageInAMissingOrUnlistableFolderGetsTheWindowsAnswer) {
+    const ProcessResult missing = runCheck({"fehlt/seite.html"}, m_dir.path());
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.err, "fehlt/seite.html: Ungültiger Dateiname.\n");
+
+    const fs::path page = m_dir.write("zu/seite.html", "<img src=\"bild.gif\">\n");
+    m_dir.write("zu/bild.gif", std::string(500, 'b'));
+    fs::permissions(m_dir.path() / "zu",
+                    fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    const ProcessResult run =
+        runCheck({"--missing", page.string()}, m_dir.path(), {}, std::nullopt, true);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("/zu/seite.html\t21 Byte\nGesamtgröße: 21 Byte\n"), std::string::npos)
+        << run.out;
+    EXPECT_TRUE(run.out.ends_with("\nFehlt in Zeile 1: bild.gif\n")) << run.out;
+}
+
 TEST_F(CheckTest, FullPathsKeepTheWindowsRowsAndTotals) {
     const fs::path page = makeSite();
     const fs::path site = page.parent_path();

@@ -84,17 +84,22 @@ struct HeadlessSession {
     }
 };
 
+/// The folder of the page at fullPagePath, a full path whose folders are
+/// separated by separator (on Windows, '\\', "/" too): everything before the
+/// last separator, a root ("/", "C:\\") with its separator.
+[[nodiscard]] std::string pageFolder(std::string_view fullPagePath, char separator);
+
 /// Makes the folder of the page at fullPagePath (a full path in fs's form)
-/// current in fs, as choosing the page in the open dialog does. Throws
-/// platform::FileError when it cannot.
+/// current in fs, as choosing the page in the open dialog does. When that
+/// fails nothing changes and nothing is thrown: opening the page then says
+/// what is wrong with it, so the window and quendal-check give one answer.
 void makePageFolderCurrent(platform::FileSystem& fs, const std::string& fullPagePath);
 
 /// Analyses the page at fullPagePath as a first analysis in a freshly shown
 /// main window does: the page's folder becomes the current directory of fs,
 /// then the page is scanned. budget (at least 1) only decides overBudget and
 /// the verdict text; the window's labels stay those of 35,000 bytes.
-/// Throws platform::FileError when the folder cannot be made current or the
-/// page cannot be opened or read.
+/// Throws platform::FileError when the page cannot be opened or read.
 [[nodiscard]] PageResult analysePage(platform::FileSystem& fs, const std::string& fullPagePath,
                                      std::int64_t budget = kSizeLimit);
 
