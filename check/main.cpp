@@ -10,6 +10,7 @@
 #include "TextReport.h"
 
 #include "analysis/Analysis.h"
+#include "base/Version.h"
 #include "platform/FileError.h"
 #include "platform/FileSystem.h"
 #include "platform/SiteWalk.h"
@@ -252,7 +253,7 @@ void showHelp(Options&, std::string_view) {
 }
 
 void showVersion(Options&, std::string_view) {
-    writeOut(stdout, "quendal-check (Varnholm Quendal 1.1)\n");
+    writeOut(stdout, "quendal-check (" QUENDAL_PRODUCT_AND_VERSION ")\n");
     std::exit(std::fflush(stdout) == 0 ? kAllWithinBudget : kFailed);
 }
 

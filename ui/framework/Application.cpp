@@ -91,7 +91,7 @@ void keepNoSettings() {
 
 void setUpApplication(QApplication& app) {
     QApplication::setApplicationName(QString::fromUtf8(kApplicationTitle));
-    QApplication::setApplicationVersion(QStringLiteral("1.1"));
+    QApplication::setApplicationVersion(QStringLiteral(QUENDAL_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("quendal"));
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     keepNoSettings();

@@ -3,6 +3,8 @@
 // exceptions; none may cross a Qt frame, so every handler entry runs through
 // guarded(), and Application::notify catches whatever still slips through.
 
+#include "base/Version.h"
+
 #include <QApplication>
 #include <QString>
 
@@ -14,7 +16,7 @@ class QWidget;
 namespace framework {
 
 /// The application title: task bar, main window caption, every error box.
-inline constexpr char kApplicationTitle[] = "Varnholm Quendal 1.1";
+inline constexpr char kApplicationTitle[] = QUENDAL_PRODUCT_AND_VERSION;
 
 /// Gives an application the program's look: the window font (see
 /// WindowFont.h), the classic Windows style and colours, German texts in Qt's
