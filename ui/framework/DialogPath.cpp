@@ -1,10 +1,10 @@
 #include "framework/DialogPath.h"
 
+#include "platform/SiteWalk.h"
+
 #include <QFile>
 #include <QStringList>
 
-#include <filesystem>
-#include <system_error>
 #include <vector>
 
 namespace framework {
@@ -18,10 +18,10 @@ std::string hostBytesOfDialogPath(const QString& path) {
 #ifdef Q_OS_WIN
     return encoded;
 #else
-    namespace fs = std::filesystem;
-    std::error_code error;
-    if (!path.contains(QChar::ReplacementCharacter) || !path.startsWith(QLatin1Char('/')) ||
-        fs::exists(fs::symlink_status(encoded, error)))
+    const auto access = platform::makeHostFolderAccess();
+    const platform::EntryFacts named = access->examine(encoded);
+    const bool exists = named.error == platform::SystemCode::None || named.isLink;
+    if (!path.contains(QChar::ReplacementCharacter) || !path.startsWith(QLatin1Char('/')) || exists)
         return encoded;
 
     std::string resolved;
@@ -30,11 +30,9 @@ std::string hostBytesOfDialogPath(const QString& path) {
         std::string name = QFile::encodeName(part).toStdString();
         if (part.contains(QChar::ReplacementCharacter)) {
             std::vector<std::string> matches;
-            for (fs::directory_iterator it(folder, error), end; !error && it != end;
-                 it.increment(error)) {
-                const std::string entry = it->path().filename().string();
-                if (QFile::decodeName(QByteArray::fromStdString(entry)) == part)
-                    matches.push_back(entry);
+            for (const platform::FolderEntry& entry : access->list(folder).entries) {
+                if (QFile::decodeName(QByteArray::fromStdString(entry.name)) == part)
+                    matches.push_back(entry.name);
             }
             if (matches.size() > 1)
                 throw AmbiguousFileName();
