@@ -5,27 +5,19 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace analysis {
 namespace {
 
-struct GlyphWidth {
-    char32_t codePoint;
-    int width;
-};
-
 #include "MsSansSerifWidths13.inc"
-#include "MsSansSerifWidths16.inc"
-#include "MsSansSerifWidths20.inc"
 
-template <std::size_t N>
-constexpr int lookUpGlyphWidth(const GlyphWidth (&table)[N], int missing, char32_t cp) {
-    const auto* end = std::end(table);
-    const auto* it =
-        std::lower_bound(std::begin(table), end, cp,
+constexpr int lookUpGlyphWidth(std::span<const GlyphWidth> table, int missing, char32_t cp) {
+    const auto it =
+        std::lower_bound(table.begin(), table.end(), cp,
                          [](const GlyphWidth& g, char32_t c) { return g.codePoint < c; });
-    return it != end && it->codePoint == cp ? it->width : missing;
+    return it != table.end() && it->codePoint == cp ? it->width : missing;
 }
 
 // One strike's widths. Code points below 0x100 cover nearly every path; they
@@ -37,8 +29,7 @@ struct Strike {
     [[nodiscard]] int glyphWidth(char32_t cp) const { return cp < 0x100 ? latin[cp] : lookUp(cp); }
 };
 
-template <std::size_t N>
-constexpr std::array<int, 0x100> latinWidths(const GlyphWidth (&table)[N], int missing) {
+constexpr std::array<int, 0x100> latinWidths(std::span<const GlyphWidth> table, int missing) {
     std::array<int, 0x100> widths{};
     for (char32_t cp = 0; cp < 0x100; ++cp)
         widths[cp] = lookUpGlyphWidth(table, missing, cp);
@@ -48,17 +39,6 @@ constexpr std::array<int, 0x100> latinWidths(const GlyphWidth (&table)[N], int m
 constexpr Strike kStrike13{latinWidths(kGlyphWidths13, kMissingGlyphWidth13), [](char32_t cp) {
                                return lookUpGlyphWidth(kGlyphWidths13, kMissingGlyphWidth13, cp);
                            }};
-constexpr Strike kStrike16{latinWidths(kGlyphWidths16, kMissingGlyphWidth16), [](char32_t cp) {
-                               return lookUpGlyphWidth(kGlyphWidths16, kMissingGlyphWidth16, cp);
-                           }};
-constexpr Strike kStrike20{latinWidths(kGlyphWidths20, kMissingGlyphWidth20), [](char32_t cp) {
-                               return lookUpGlyphWidth(kGlyphWidths20, kMissingGlyphWidth20, cp);
-                           }};
-
-const Strike& strikeFor(int linePixels) {
-    return linePixels == 20 ? kStrike20 : linePixels == 16 ? kStrike16 : kStrike13;
-}
-
 int pieceWidth(const Strike& strike, std::string_view text) {
     int width = 0;
     for (std::size_t i = 0; i < text.size();) {
@@ -129,11 +109,17 @@ int msSansSerifWidth(std::string_view caption) {
     return captionWidth(caption, msSansSerifPieceWidth);
 }
 
-int msSansSerifWidthAt(std::string_view caption, int linePixels) {
-    const Strike& strike = strikeFor(linePixels);
+int tableCaptionWidth(std::span<const GlyphWidth> table, int missingWidth, std::string_view caption,
+                      int tabStop) {
     return captionWidth(
-        caption, [&strike](std::string_view piece) { return pieceWidth(strike, piece); },
-        tabStopPixels(linePixels));
+        caption,
+        [&](std::string_view piece) {
+            int width = 0;
+            for (std::size_t i = 0; i < piece.size();)
+                width += lookUpGlyphWidth(table, missingWidth, base::nextCharacter(piece, i));
+            return width;
+        },
+        tabStop);
 }
 
 } // namespace analysis

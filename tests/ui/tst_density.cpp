@@ -7,6 +7,7 @@
 #include "Hilfe.h"
 #include "MainUnit.h"
 #include "ModalAnswers.h"
+#include "StrikeWidths.h"
 #include "TempDir.h"
 
 #include "analysis/PageScan.h"
@@ -401,7 +402,7 @@ void TestDensity::shorteningAt120DpiUsesTheSixteenPixelStrike() {
     const WindowAtDpi window;
     TMainForm& form = window.form();
     const auto width16 = [](std::string_view text) {
-        return analysis::msSansSerifWidthAt(text, 16);
+        return strikewidths::msSansSerifWidthAt(text, 16);
     };
     for (const char* text : {"Dateiname", "Gesamtgröße: 61 KB", "/…/BILDER/LOGO.GIF", "Ä&&Ö\tß"})
         QCOMPARE(form.textWidth(text), width16(text));

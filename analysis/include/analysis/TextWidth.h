@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string_view>
 
 namespace analysis {
@@ -47,9 +48,16 @@ void forEachCaptionPart(std::string_view caption,
 /// captionWidth with the headless table: what TempLabel reports, without a window.
 [[nodiscard]] int msSansSerifWidth(std::string_view caption);
 
-/// msSansSerifWidth in the font's strike of linePixels per line: 13 (96 dpi),
-/// 16 (120 dpi) or 20 (144 dpi), with that strike's tab stops; any other
-/// height measures as 13.
-[[nodiscard]] int msSansSerifWidthAt(std::string_view caption, int linePixels);
+/// One glyph's advance in a width table.
+struct GlyphWidth {
+    char32_t codePoint;
+    int width;
+};
+
+/// captionWidth measured with a width table sorted by code point, where a
+/// character the table lacks is missingWidth wide: how the tests measure the
+/// font's larger strikes.
+[[nodiscard]] int tableCaptionWidth(std::span<const GlyphWidth> table, int missingWidth,
+                                    std::string_view caption, int tabStop);
 
 } // namespace analysis
