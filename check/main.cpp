@@ -12,6 +12,7 @@
 #include "analysis/Analysis.h"
 #include "platform/FileError.h"
 #include "platform/FileSystem.h"
+#include "platform/HostFiles.h"
 
 #include <charconv>
 #include <chrono>
@@ -137,7 +138,8 @@ constexpr OptionRow kOptions[] = {
      "zusätzlich einen JUnit-XML-Bericht in DATEI schreiben:\n"
      "ein Testfall je Seite, fehlgeschlagen ab der Grenze\n"
      "(mit --strict auch bei fehlenden Dateien), die Tabelle\n"
-     "als Ausgabe des Testfalls"},
+     "als Ausgabe des Testfalls; DATEI darf keine Seite\n"
+     "oder Liste dieses Laufs sein"},
     {"--full-paths", "", "", [](Options& o, std::string_view) { o.settings.fullPaths = true; },
      "volle Pfade statt der gekürzten Anzeigepfade ausgeben\n"
      "(Duplikate und Summen bleiben die des Fensters)"},
@@ -287,21 +289,27 @@ Options parseArguments(int argc, char** argv) {
     return options;
 }
 
+/// A whole list of page names, and which file it came from.
+struct ReadList {
+    std::string text;
+    std::optional<platform::FileIdentity> identity;
+};
+
 // Reads a whole list of page names; nothing when it cannot be read.
-std::optional<std::string> readList(const std::string& source) {
+std::optional<ReadList> readList(const std::string& source) {
     std::FILE* in = source == "-" ? stdin : std::fopen(source.c_str(), "rb");
     if (!in)
         return std::nullopt;
-    std::string text;
+    ReadList list{{}, platform::regularFileIdentity(in)};
     char buffer[65536];
     while (const std::size_t got = std::fread(buffer, 1, sizeof buffer, in))
-        text.append(buffer, got);
+        list.text.append(buffer, got);
     const bool failed = std::ferror(in) != 0;
     if (in != stdin)
         std::fclose(in);
     if (failed)
         return std::nullopt;
-    return text;
+    return list;
 }
 
 /// A page to analyse, with the name the user gave or the walk found.
@@ -328,11 +336,9 @@ public:
         for (const FileReport& report : m_options.fileReports) {
             // Opened before the first analysis changes the current directory,
             // and so a wrong path fails before a long run rather than after it.
-            std::FILE* file = std::fopen(report.path.c_str(), "wb");
-            if (!file) {
-                message(visible(report.path) + ": Die Datei kann nicht geschrieben werden.");
+            std::FILE* file = openReport(report.path, pages);
+            if (!file)
                 return kFailed;
-            }
             files.push_back(file);
             writers.push_back(report.make(file, m_options.settings));
         }
@@ -373,6 +379,40 @@ private:
         std::fflush(stderr);
     }
 
+    // A report replaces its file, so it must be none of the files the run
+    // reads: "--junit *.html" would otherwise empty the first page before
+    // it is analysed. Nothing is written or left behind when it is one.
+    std::FILE* openReport(const std::string& path, const std::vector<Page>& pages) {
+        const bool existed = platform::regularFileIdentity(path).has_value();
+        std::FILE* file = std::fopen(path.c_str(), "ab"); // not emptied yet
+        if (!file) {
+            message(visible(path) + ": Die Datei kann nicht geschrieben werden.");
+            return nullptr;
+        }
+        if (const auto identity = platform::regularFileIdentity(file)) {
+            std::string readBefore;
+            for (const auto& [name, listIdentity] : m_lists)
+                if (listIdentity == identity)
+                    readBefore = "die Liste " + visible(name);
+            for (std::size_t i = 0; i < pages.size() && readBefore.empty(); ++i)
+                if (pages[i].error.empty() &&
+                    platform::regularFileIdentity(pages[i].fullPath) == identity)
+                    readBefore = "die Seite " + visible(pages[i].name);
+            if (!readBefore.empty()) {
+                std::fclose(file);
+                if (!existed)
+                    std::remove(path.c_str());
+                message(visible(path) + ": Die Datei ist " + readBefore +
+                        " dieses Laufs und wird nicht überschrieben.");
+                return nullptr;
+            }
+        }
+        file = std::freopen(path.c_str(), "wb", file);
+        if (!file)
+            message(visible(path) + ": Die Datei kann nicht geschrieben werden.");
+        return file;
+    }
+
     // Every page is resolved against the starting directory before the first
     // analysis makes another folder current.
     std::vector<Page> collectPages(platform::FileSystem& fs) {
@@ -388,7 +428,8 @@ private:
                 raise(m_status, kFailed);
                 continue;
             }
-            for (const std::string& name : check::splitPageList(*list, m_options.nulSeparated))
+            m_lists.emplace_back(argument.name, list->identity);
+            for (const std::string& name : check::splitPageList(list->text, m_options.nulSeparated))
                 addName(name, names);
         }
         std::vector<Page> pages;
@@ -464,11 +505,14 @@ private:
     const Options& m_options;
     int m_status = kAllWithinBudget;
     std::unique_ptr<check::Progress> m_progress;
+    /// Each page list read, by its name as given.
+    std::vector<std::pair<std::string, std::optional<platform::FileIdentity>>> m_lists;
 };
 
 } // namespace
 
 int main(int argc, char** argv) {
+    platform::openClosedStandardStreams();
     const Options options = parseArguments(argc, argv);
     try {
         return Run(options).execute();

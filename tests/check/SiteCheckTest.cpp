@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -70,6 +71,16 @@ std::string terminalErrorOutput(const std::vector<std::string>& args, const fs::
     waitpid(child, &raw, 0);
     close(master);
     return received;
+}
+
+// Runs quendal-check in cwd with the streams setUp leaves it; its exit status.
+int statusOf(const std::vector<std::string>& args, const fs::path& cwd,
+             const std::function<bool()>& setUp) {
+    const pid_t child = startCheck(args, cwd, setUp);
+    int raw = 0;
+    if (child < 0 || waitpid(child, &raw, 0) != child || !WIFEXITED(raw))
+        return -1;
+    return WEXITSTATUS(raw);
 }
 
 class SiteCheckTest : public ::testing::Test {
@@ -405,6 +416,73 @@ TEST_F(SiteCheckTest, JunitReportHasWhatCiServersRead) {
     EXPECT_EQ(unwritable.status, 2);
     EXPECT_EQ(unwritable.out, "");
     EXPECT_NE(unwritable.err.find("kann nicht geschrieben werden"), std::string::npos);
+}
+
+TEST_F(SiteCheckTest, ReportFileIsNeitherAStandardStreamNorAFileTheRunReads) {
+    page("seite.html", "<img src=\"a.gif\">\n");
+    m_dir.write("a.gif", "GIF");
+    const std::string dir = m_dir.path().string();
+    const std::string err = dir + "/err.txt";
+    constexpr int kWritten = O_WRONLY | O_CREAT | O_TRUNC;
+    const auto wellFormedReport = [&] {
+        const std::string report = readFile(m_dir.path() / "r.xml");
+        EXPECT_TRUE(report.starts_with("<?xml")) << report;
+        EXPECT_TRUE(report.ends_with("</testsuites>\n")) << report;
+        return report;
+    };
+
+    // Started with standard output closed, the text has nowhere to go: that
+    // is a failed write, and the report gets none of it.
+    EXPECT_EQ(statusOf({"--junit", "r.xml", "seite.html"}, m_dir.path(),
+                       [&] { return redirect(2, err, kWritten) && close(1) == 0; }),
+              2);
+    wellFormedReport();
+    EXPECT_EQ(readFile(err), "quendal-check: Die Ausgabe konnte nicht geschrieben werden.\n");
+
+    // With standard error closed, messages are lost rather than put into the report.
+    EXPECT_EQ(statusOf({"-q", "--junit", "r.xml", "seite.html", "fehlt.html"}, m_dir.path(),
+                       [&] { return close(2) == 0; }),
+              2);
+    EXPECT_EQ(wellFormedReport().find("fehlt.html: "), std::string::npos);
+
+    // A report that would replace a page or list of the run is refused
+    // before anything is read or written.
+    fs::create_symlink("seite.html", m_dir.path() / "verweis.html");
+    page("liste.txt", "seite.html\n");
+    const std::string seite = readFile(m_dir.path() / "seite.html");
+    const struct {
+        std::vector<std::string> args;
+        std::string file;
+        std::string err;
+    } cases[] = {
+        {{"--junit", "seite.html", "seite.html"},
+         "seite.html",
+         "seite.html: Die Datei ist die Seite seite.html dieses Laufs und wird nicht "
+         "überschrieben.\n"},
+        {{"--junit", "verweis.html", "seite.html"},
+         "verweis.html",
+         "verweis.html: Die Datei ist die Seite seite.html dieses Laufs und wird nicht "
+         "überschrieben.\n"},
+        {{"--files-from", "liste.txt", "--junit", "liste.txt"},
+         "liste.txt",
+         "liste.txt: Die Datei ist die Liste liste.txt dieses Laufs und wird nicht "
+         "überschrieben.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string before = readFile(m_dir.path() / c.file);
+        const ProcessResult run = runCheck(c.args, m_dir.path());
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(readFile(m_dir.path() / c.file), before);
+    }
+    EXPECT_EQ(readFile(m_dir.path() / "seite.html"), seite);
+
+    // A page that is not there yet is not made by the report either.
+    const ProcessResult absent = runCheck({"--junit", "neu.html", "neu.html"}, m_dir.path());
+    EXPECT_EQ(absent.status, 2);
+    EXPECT_FALSE(fs::exists(m_dir.path() / "neu.html"));
 }
 
 TEST_F(SiteCheckTest, ProgressOnlyOnATerminalAndNeverWhenQuiet) {
