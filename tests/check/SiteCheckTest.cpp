@@ -282,6 +282,24 @@ TEST_F(SiteCheckTest, MissingReferencesWithTheirLinesAndStrictExitStatus) {
     EXPECT_NE(junit.find("Fehlt in Zeile 5: weg.js\n</system-out>"), std::string::npos) << junit;
 }
 
+TEST_F(SiteCheckTest, ReferencesThatNameNoLocalFileAreNotMissing) {
+    // Neither --missing nor --strict counts these; the window's rows stay as they are.
+    const fs::path seite = page("seite.html", "<iframe src=\"about:blank\">\n"
+                                              "<img src=\"\">\n"
+                                              "<a src=\"#top\">\n"
+                                              "<img src=\"blob:https://example.com/1\">\n"
+                                              "<img src=\"ftp:bild.gif\">\n");
+    ProcessResult run = runCheck({"--missing", "--strict", "seite.html"}, m_dir.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, windowText(seite));
+
+    // One letter before ":" is a drive: a file that is not there.
+    const fs::path laufwerk = page("laufwerk.html", "<img src=\"c:fehlt.gif\">\n");
+    run = runCheck({"--missing", "--strict", "laufwerk.html"}, m_dir.path());
+    EXPECT_EQ(run.status, 3) << run.err;
+    EXPECT_EQ(run.out, windowText(laufwerk) + "Fehlt in Zeile 1: c:fehlt.gif\n");
+}
+
 TEST_F(SiteCheckTest, QuietPrintsOnlyErrors) {
     const std::string html = "<img src=\"a.gif\">\n";
     m_dir.write("a.gif", std::string(50000, 'a'));
