@@ -57,6 +57,7 @@ public:
             std::string message;
             if (result.overBudget)
                 message = result.verdict + " (" + result.totalText + ", " +
+                          (result.totalSaturated ? "mehr als " : "") +
                           analysis::groupedNumber(result.totalBytes) + " Byte)";
             if (missingFails) {
                 if (!message.empty())

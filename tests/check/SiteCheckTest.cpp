@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <limits>
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -501,6 +502,44 @@ TEST_F(SiteCheckTest, ReportFileIsNeitherAStandardStreamNorAFileTheRunReads) {
     const ProcessResult absent = runCheck({"--junit", "neu.html", "neu.html"}, m_dir.path());
     EXPECT_EQ(absent.status, 2);
     EXPECT_FALSE(fs::exists(m_dir.path() / "neu.html"));
+}
+
+TEST(CheckTotals, ATotalPastTheLargestCountSaysSoInEveryForm) {
+    // tmpfs holds a sparse file of 2^63 - 1 bytes; most disks do not.
+    std::error_code error;
+    const fs::path dir = fs::path("/dev/shm") / ("quendal-check-" + std::to_string(getpid()));
+    if (!fs::create_directory(dir, error))
+        GTEST_SKIP() << "no /dev/shm";
+    struct Remove {
+        fs::path path;
+        ~Remove() {
+            std::error_code ignored;
+            fs::remove_all(path, ignored);
+        }
+    } remove{dir};
+    const std::string html = "<img src=\"riesig.bin\">\n<img src=\"alias.bin\">\n";
+    std::ofstream(dir / "seite.html", std::ios::binary) << html;
+    std::ofstream(dir / "riesig.bin").close();
+    if (truncate((dir / "riesig.bin").c_str(), std::numeric_limits<std::int64_t>::max() -
+                                                   static_cast<std::int64_t>(html.size())) != 0)
+        GTEST_SKIP() << "no sparse file of 2^63 bytes here";
+    fs::create_symlink("riesig.bin", dir / "alias.bin"); // the same size once more
+
+    const ProcessResult text = runCheck({"seite.html"}, dir);
+    EXPECT_EQ(text.status, 1) << text.err;
+    EXPECT_NE(text.out.find("\nGesamtgröße: mehr als 7 EB\n"), std::string::npos) << text.out;
+
+    const ProcessResult json = runCheck({"--json", "--junit", "bericht.xml", "seite.html"}, dir);
+    EXPECT_EQ(json.status, 1) << json.err;
+    EXPECT_NE(json.out.find("\"totalBytes\": 9223372036854775807, \"totalText\": \"mehr als 7 "
+                            "EB\", \"totalIsLowerBound\": true,"),
+              std::string::npos)
+        << json.out;
+    const std::string junit = readFile(dir / "bericht.xml");
+    EXPECT_NE(junit.find("message=\"Datei größer als 35 KB! (mehr als 7 EB, mehr als "
+                         "9.223.372.036.854.775.807 Byte)\""),
+              std::string::npos)
+        << junit;
 }
 
 TEST_F(SiteCheckTest, ProgressOnlyOnATerminalAndNeverWhenQuiet) {
