@@ -1,6 +1,6 @@
 #pragma once
-// Where quendal-check's pages come from besides the command line: the pages
-// below a folder, and page lists as `find` writes them.
+// Where quendal-check's pages come from besides the command line and page
+// lists: the pages below a folder.
 
 #include <string>
 #include <string_view>
@@ -25,9 +25,5 @@ struct SiteListing {
 /// Entries that are not folders are taken by name alone, so a dangling link
 /// or a socket named like a page is reported when it is analysed.
 [[nodiscard]] SiteListing listSite(const std::string& folder);
-
-/// Splits a list of page names: at each byte 0 when nulSeparated, otherwise
-/// at the end of each line (CR, CR LF or LF). Empty names are dropped.
-[[nodiscard]] std::vector<std::string> splitPageList(std::string_view text, bool nulSeparated);
 
 } // namespace check

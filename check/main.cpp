@@ -5,6 +5,7 @@
 
 #include "JsonReport.h"
 #include "JunitReport.h"
+#include "PageList.h"
 #include "PageSources.h"
 #include "Progress.h"
 #include "TextReport.h"
@@ -289,29 +290,6 @@ Options parseArguments(int argc, char** argv) {
     return options;
 }
 
-/// A whole list of page names, and which file it came from.
-struct ReadList {
-    std::string text;
-    std::optional<platform::FileIdentity> identity;
-};
-
-// Reads a whole list of page names; nothing when it cannot be read.
-std::optional<ReadList> readList(const std::string& source) {
-    std::FILE* in = source == "-" ? stdin : std::fopen(source.c_str(), "rb");
-    if (!in)
-        return std::nullopt;
-    ReadList list{{}, platform::regularFileIdentity(in)};
-    char buffer[65536];
-    while (const std::size_t got = std::fread(buffer, 1, sizeof buffer, in))
-        list.text.append(buffer, got);
-    const bool failed = std::ferror(in) != 0;
-    if (in != stdin)
-        std::fclose(in);
-    if (failed)
-        return std::nullopt;
-    return list;
-}
-
 /// A page to analyse, with the name the user gave or the walk found.
 struct Page {
     std::string name;
@@ -413,6 +391,30 @@ private:
         return file;
     }
 
+    void readList(const std::string& source, std::vector<std::string>& names) {
+        std::FILE* in = source == "-" ? stdin : std::fopen(source.c_str(), "rb");
+        if (!in) {
+            message(visible(source) + ": Die Liste kann nicht gelesen werden.");
+            raise(m_status, kFailed);
+            return;
+        }
+        m_lists.emplace_back(source, platform::regularFileIdentity(in));
+        const std::size_t longest = platform::longestHostPath();
+        const check::ListEnd end =
+            check::readPageList(in, m_options.nulSeparated, longest,
+                                [&](const std::string& name) { addName(name, names); });
+        if (in != stdin)
+            std::fclose(in);
+        if (end == check::ListEnd::Unreadable)
+            message(visible(source) + ": Die Liste kann nicht gelesen werden.");
+        if (end == check::ListEnd::NameTooLong)
+            message(visible(source) + ": Ein Name ist länger als " +
+                    analysis::groupedNumber(static_cast<std::int64_t>(longest)) +
+                    " Byte; der Rest der Liste wird nicht gelesen.");
+        if (end != check::ListEnd::Complete)
+            raise(m_status, kFailed);
+    }
+
     // Every page is resolved against the starting directory before the first
     // analysis makes another folder current.
     std::vector<Page> collectPages(platform::FileSystem& fs) {
@@ -422,15 +424,7 @@ private:
                 addName(argument.name, names);
                 continue;
             }
-            const auto list = readList(argument.name);
-            if (!list) {
-                message(visible(argument.name) + ": Die Liste kann nicht gelesen werden.");
-                raise(m_status, kFailed);
-                continue;
-            }
-            m_lists.emplace_back(argument.name, list->identity);
-            for (const std::string& name : check::splitPageList(list->text, m_options.nulSeparated))
-                addName(name, names);
+            readList(argument.name, names);
         }
         std::vector<Page> pages;
         pages.reserve(names.size());

@@ -14,6 +14,7 @@
 #include <windows.h>
 #else
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,6 +54,10 @@ void openClosedStandardStreams() noexcept {
             ::_close(opened);
         }
     }
+}
+
+std::size_t longestHostPath() noexcept {
+    return std::size_t{32767} * 3; // the wide API's long form, in UTF-8
 }
 
 std::optional<FileIdentity> regularFileIdentity(const std::string& path) {
@@ -101,6 +106,10 @@ void openClosedStandardStreams() noexcept {
             ::close(opened);
         }
     }
+}
+
+std::size_t longestHostPath() noexcept {
+    return PATH_MAX - 1;
 }
 
 std::optional<FileIdentity> regularFileIdentity(const std::string& path) {

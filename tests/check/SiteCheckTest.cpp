@@ -7,11 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <functional>
 #include <limits>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -186,6 +188,30 @@ TEST_F(SiteCheckTest, PageListsFromFilesAndStandardInput) {
     const ProcessResult emptyList = runCheck({"--files-from", "-"}, m_dir.path(), {}, "\n");
     EXPECT_EQ(emptyList.status, 2);
     EXPECT_NE(emptyList.err.find("Keine Seite gefunden."), std::string::npos) << emptyList.err;
+}
+
+TEST_F(SiteCheckTest, EndlessListsAndOverlongNamesAreRefused) {
+    page("a.html");
+    page("b.html");
+    const std::string err = (m_dir.path() / "err.txt").string();
+    const std::string tooLong = ": Ein Name ist länger als " +
+                                analysis::groupedNumber(PATH_MAX - 1) +
+                                " Byte; der Rest der Liste wird nicht gelesen.\n";
+    // With its memory bounded, a program that kept the endless list would
+    // fail here rather than take the machine's memory.
+    const int status = statusOf({"--files-from", "/dev/zero"}, m_dir.path(), [&] {
+        const rlimit memory{256 << 20, 256 << 20};
+        return redirect(2, err, O_WRONLY | O_CREAT | O_TRUNC) && setrlimit(RLIMIT_AS, &memory) == 0;
+    });
+    EXPECT_EQ(status, 2);
+    EXPECT_EQ(readFile(err), "/dev/zero" + tooLong);
+
+    // The names before the long one are analysed, none after it.
+    const ProcessResult run = runCheck({"--files-from", "-"}, m_dir.path(), {},
+                                       "a.html\n" + std::string(PATH_MAX, 'x') + "\nb.html\n");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "-" + tooLong);
+    EXPECT_EQ(pagesOf(run.out), std::vector<std::string>{(m_dir.path() / "a.html").string()});
 }
 
 TEST_F(SiteCheckTest, LimitDecidesVerdictAndExitStatus) {

@@ -2,6 +2,7 @@
 // What a command-line program needs of the host's files besides looking
 // pages up: its standard streams, and whether two names are one file.
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -14,6 +15,11 @@ namespace platform {
 /// a standard stream's number (and get the text meant for that stream), and a
 /// write to a stream that was closed fails as the caller expects it to.
 void openClosedStandardStreams() noexcept;
+
+/// The longest path this host can name, in bytes: PATH_MAX less its closing
+/// byte 0 on POSIX; on Windows 32,767 UTF-16 units of at most three bytes
+/// each in UTF-8.
+[[nodiscard]] std::size_t longestHostPath() noexcept;
 
 /// A regular file as the host knows it: equal for two names of one file
 /// (links, other spellings), different for two files.
