@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <functional>
@@ -51,15 +52,18 @@ std::pair<bool, std::string> runPython(const std::string& program,
 }
 
 // Runs quendal-check in cwd with standard error on a pseudo terminal and
-// standard output in a file; returns what the terminal received.
-std::string terminalErrorOutput(const std::vector<std::string>& args, const fs::path& cwd) {
+// standard output in a file, or on the same terminal when outputToo; returns
+// what the terminal received.
+std::string terminalErrorOutput(const std::vector<std::string>& args, const fs::path& cwd,
+                                bool outputToo = false) {
     const int master = posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
         return "no terminal";
     const std::string slaveName = ptsname(master);
     const std::string outPath = (cwd / "terminal.out").string();
     const pid_t child = startCheck(args, cwd, [&] {
-        return redirect(1, outPath, O_WRONLY | O_CREAT | O_TRUNC) &&
+        return redirect(1, outputToo ? slaveName : outPath,
+                        outputToo ? O_RDWR | O_NOCTTY : O_WRONLY | O_CREAT | O_TRUNC) &&
                redirect(2, slaveName, O_RDWR | O_NOCTTY);
     });
     std::string received;
@@ -580,6 +584,24 @@ TEST_F(SiteCheckTest, ProgressOnlyOnATerminalAndNeverWhenQuiet) {
     EXPECT_EQ(terminalErrorOutput({"site/a.html"}, m_dir.path()), "");
     // In a pipe (every other test) standard error stays empty.
     EXPECT_EQ(runCheck({"site"}, m_dir.path()).err, "");
+}
+
+TEST_F(SiteCheckTest, ProgressIsDrawnAtMostTenTimesASecond) {
+    // The report goes to the same terminal, so the line is hidden before every
+    // page; that must not make it redraw after every page.
+    for (int i = 0; i < 400; ++i)
+        page("site/s" + std::to_string(i) + ".html");
+    const auto start = std::chrono::steady_clock::now();
+    const std::string shown = terminalErrorOutput({"site"}, m_dir.path(), true);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::size_t draws = 0;
+    for (std::size_t at = 0; (at = shown.find("\rquendal-check: Seite", at)) != std::string::npos;
+         ++at)
+        ++draws;
+    EXPECT_GE(draws, 1u);
+    EXPECT_LE(static_cast<double>(draws), 1 + seconds * 10) << draws << " in " << seconds << " s";
+    EXPECT_EQ(pagesOf(shown).size(), 400u);
 }
 
 TEST(CheckHelp, ExplainsLinesKilobytesAndEveryOption) {
