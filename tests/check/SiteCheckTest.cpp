@@ -572,6 +572,78 @@ TEST(CheckTotals, ATotalPastTheLargestCountSaysSoInEveryForm) {
         << junit;
 }
 
+// Reads what a child writes into the pipe whose read end is fd, until it is closed.
+std::string drain(int fd) {
+    std::string text;
+    char buffer[65536];
+    for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(got));
+    close(fd);
+    return text;
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = 0; (at = text.find(part, at)) != std::string::npos; at += part.size())
+        ++count;
+    return count;
+}
+
+TEST_F(SiteCheckTest, JunitReportIsWrittenAsThePagesAreAnalysed) {
+    // Enough text that the run stalls on a full pipe that nobody reads yet:
+    // by then the report must already hold the pages before it, not keep
+    // the whole run in memory until the end.
+    std::string html;
+    for (int i = 0; i < 60; ++i) {
+        const std::string name = "ein-recht-langer-name-fuer-bild-" + std::to_string(i) + ".gif";
+        m_dir.write(name, "GIF");
+        html += "<img src=\"" + name + "\">\n";
+    }
+    std::vector<std::string> args{"--junit", "bericht.xml"};
+    for (int i = 0; i < 100; ++i)
+        args.push_back(page("s" + std::to_string(i) + ".html", html).filename().string());
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    const pid_t child = startCheck(args, m_dir.path(), [&] { return dup2(out[1], 1) == 1; });
+    close(out[1]);
+    const fs::path report = m_dir.path() / "bericht.xml";
+    bool early = false;
+    for (int wait = 0; wait < 1000 && !early; ++wait) {
+        early = readFile(report).find("<testcase ") != std::string::npos;
+        if (!early)
+            usleep(10000);
+    }
+    const std::string text = drain(out[0]);
+    int raw = 0;
+    ASSERT_EQ(waitpid(child, &raw, 0), child);
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << raw;
+    EXPECT_TRUE(early) << "no case in the report while the run stood still";
+    EXPECT_EQ(pagesOf(text).size(), 100u);
+    const std::string junit = readFile(report);
+    EXPECT_NE(junit.find("<testsuites name=\"quendal-check\" tests=\"100\" failures=\"0\" "
+                         "errors=\"0\""),
+              std::string::npos)
+        << junit.substr(0, 600);
+    EXPECT_EQ(occurrences(junit, "<testcase "), 100u);
+    EXPECT_TRUE(junit.ends_with("    </testcase>\n  </testsuite>\n</testsuites>\n"));
+
+    // A report into a pipe cannot be rewound: it arrives whole at the end.
+    ASSERT_EQ(pipe(out), 0);
+    const pid_t piped = startCheck({"-q", "--junit", "/dev/stdout", "s1.html", "s2.html"},
+                                   m_dir.path(), [&] { return dup2(out[1], 1) == 1; });
+    close(out[1]);
+    const std::string streamed = drain(out[0]);
+    ASSERT_EQ(waitpid(piped, &raw, 0), piped);
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << raw;
+    EXPECT_TRUE(
+        streamed.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                             "<testsuites name=\"quendal-check\" tests=\"2\" failures=\"0\" "
+                             "errors=\"0\""))
+        << streamed.substr(0, 600);
+    EXPECT_EQ(occurrences(streamed, "<testcase "), 2u);
+    EXPECT_TRUE(streamed.ends_with("</testsuites>\n"));
+}
+
 TEST_F(SiteCheckTest, ProgressOnlyOnATerminalAndNeverWhenQuiet) {
     page("site/a.html");
     page("site/b.html");
