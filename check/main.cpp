@@ -367,23 +367,25 @@ private:
             message(visible(path) + ": Die Datei kann nicht geschrieben werden.");
             return nullptr;
         }
-        if (const auto identity = platform::regularFileIdentity(file)) {
-            std::string readBefore;
-            for (const auto& [name, listIdentity] : m_lists)
-                if (listIdentity == identity)
-                    readBefore = "die Liste " + visible(name);
-            for (std::size_t i = 0; i < pages.size() && readBefore.empty(); ++i)
-                if (pages[i].error.empty() &&
-                    platform::regularFileIdentity(pages[i].fullPath) == identity)
-                    readBefore = "die Seite " + visible(pages[i].name);
-            if (!readBefore.empty()) {
-                std::fclose(file);
-                if (!existed)
-                    std::remove(path.c_str());
-                message(visible(path) + ": Die Datei ist " + readBefore +
-                        " dieses Laufs und wird nicht überschrieben.");
-                return nullptr;
-            }
+        const auto identity = platform::regularFileIdentity(file);
+        if (!identity)
+            return file; // a device or FIFO: nothing to empty, and its reader must not see it
+                         // closed
+        std::string readBefore;
+        for (const auto& [name, listIdentity] : m_lists)
+            if (listIdentity == identity)
+                readBefore = "die Liste " + visible(name);
+        for (std::size_t i = 0; i < pages.size() && readBefore.empty(); ++i)
+            if (pages[i].error.empty() &&
+                platform::regularFileIdentity(pages[i].fullPath) == identity)
+                readBefore = "die Seite " + visible(pages[i].name);
+        if (!readBefore.empty()) {
+            std::fclose(file);
+            if (!existed)
+                std::remove(path.c_str());
+            message(visible(path) + ": Die Datei ist " + readBefore +
+                    " dieses Laufs und wird nicht überschrieben.");
+            return nullptr;
         }
         file = std::freopen(path.c_str(), "wb", file);
         if (!file)
