@@ -367,10 +367,10 @@ private:
             message(visible(path) + ": Die Datei kann nicht geschrieben werden.");
             return nullptr;
         }
+        // A device or FIFO has nothing to empty, and a FIFO's reader must not see it closed.
         const auto identity = platform::regularFileIdentity(file);
         if (!identity)
-            return file; // a device or FIFO: nothing to empty, and its reader must not see it
-                         // closed
+            return file;
         std::string readBefore;
         for (const auto& [name, listIdentity] : m_lists)
             if (listIdentity == identity)
