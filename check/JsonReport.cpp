@@ -71,6 +71,8 @@ void appendPage(std::string& out, const analysis::PageResult& result) {
     appendNumber(out, result.totalBytes);
     out += ", \"totalText\": ";
     appendJsonString(out, result.totalText);
+    out += ", \"totalIsLowerBound\": ";
+    out += result.totalSaturated ? "true" : "false";
     out += ", \"limit\": ";
     appendNumber(out, result.budget);
     out += ", \"overBudget\": ";

@@ -4,16 +4,20 @@
 
 #include "base/Encoding.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <string>
+#include <string_view>
 
 namespace check {
 namespace {
 
 std::string seconds(double value) {
     char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.3f", value);
+    // Capped so the text fits the room kept for the header (32 million years).
+    std::snprintf(buffer, sizeof buffer, "%.3f", std::min(value, 1e15));
     return buffer;
 }
 
@@ -30,16 +34,36 @@ std::string timestamp() {
     return buffer;
 }
 
+// The header's counts are known only at the end, but the cases come first.
+// Written straight into a file that can be rewound, the header is kept at a
+// fixed length (blanks before the testsuite tag's ">") and written again at
+// the end; anything else (a pipe, a terminal) gets its cases through a
+// temporary file, or, where none can be made, memory.
+constexpr std::size_t kHeaderRoom = 512;
+
 class JunitReport : public ReportWriter {
 public:
     JunitReport(std::FILE* out, const ReportSettings& settings)
-        : m_out(out), m_settings(settings), m_started(timestamp()) {}
+        : m_out(out), m_settings(settings), m_started(timestamp()) {
+        if (std::fseek(out, 0, SEEK_CUR) == 0 && std::ftell(out) == 0) {
+            m_cases = out;
+            put(header());
+        } else if ((m_cases = std::tmpfile()) != nullptr) {
+            m_ownCases = true;
+        }
+    }
+
+    ~JunitReport() override {
+        if (m_ownCases)
+            std::fclose(m_cases);
+    }
+    JunitReport(const JunitReport&) = delete;
+    JunitReport& operator=(const JunitReport&) = delete;
 
     void page(const PageOutcome& outcome) override {
         ++m_tests;
         m_seconds += outcome.seconds;
-        std::string& out = m_cases;
-        out += "    <testcase name=\"";
+        std::string out = "    <testcase name=\"";
         appendXml(out, outcome.fullPath, true);
         out += "\" classname=\"quendal-check\" time=\"" + seconds(outcome.seconds) + "\"";
         if (!outcome.result) {
@@ -47,6 +71,7 @@ public:
             out += ">\n      <error message=\"";
             appendXml(out, outcome.error, true);
             out += "\" type=\"unreadable\"/>\n    </testcase>\n";
+            put(out);
             return;
         }
         const analysis::PageResult& result = *outcome.result;
@@ -57,6 +82,7 @@ public:
             std::string message;
             if (result.overBudget)
                 message = result.verdict + " (" + result.totalText + ", " +
+                          (result.totalSaturated ? "mehr als " : "") +
                           analysis::groupedNumber(result.totalBytes) + " Byte)";
             if (missingFails) {
                 if (!message.empty())
@@ -75,27 +101,60 @@ public:
         out += "      <system-out>";
         appendXml(out, text, false);
         out += "</system-out>\n    </testcase>\n";
+        put(out);
     }
 
     void finish() override {
-        std::string counts = " tests=\"" + std::to_string(m_tests) + "\" failures=\"" +
-                             std::to_string(m_failures) + "\" errors=\"" +
-                             std::to_string(m_errors) + "\"";
-        std::string doc = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-        doc += "<testsuites name=\"quendal-check\"" + counts + " time=\"" + seconds(m_seconds) +
-               "\">\n";
-        doc += "  <testsuite name=\"quendal-check\"" + counts + " skipped=\"0\" time=\"" +
-               seconds(m_seconds) + "\" timestamp=\"" + m_started + "\">\n";
-        doc += m_cases;
-        doc += "  </testsuite>\n</testsuites>\n";
-        std::fwrite(doc.data(), 1, doc.size(), m_out);
+        constexpr std::string_view kEnd = "  </testsuite>\n</testsuites>\n";
+        if (m_cases == m_out) {
+            write(kEnd);
+            // Every byte of the header is replaced, so its old counts cannot remain.
+            if (std::fseek(m_out, 0, SEEK_SET) == 0)
+                write(header());
+            return;
+        }
+        write(header());
+        if (m_cases) {
+            std::rewind(m_cases);
+            char buffer[65536];
+            while (const std::size_t got = std::fread(buffer, 1, sizeof buffer, m_cases))
+                write({buffer, got});
+        } else {
+            write(m_held);
+        }
+        write(kEnd);
     }
 
 private:
+    std::string header() const {
+        const std::string counts = " tests=\"" + std::to_string(m_tests) + "\" failures=\"" +
+                                   std::to_string(m_failures) + "\" errors=\"" +
+                                   std::to_string(m_errors) + "\"";
+        std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+        text += "<testsuites name=\"quendal-check\"" + counts + " time=\"" + seconds(m_seconds) +
+                "\">\n";
+        text += "  <testsuite name=\"quendal-check\"" + counts + " skipped=\"0\" time=\"" +
+                seconds(m_seconds) + "\" timestamp=\"" + m_started + "\"";
+        if (m_cases == m_out && text.size() + 2 < kHeaderRoom)
+            text.append(kHeaderRoom - 2 - text.size(), ' ');
+        return text + ">\n";
+    }
+
+    void put(std::string_view text) {
+        if (m_cases)
+            std::fwrite(text.data(), 1, text.size(), m_cases);
+        else
+            m_held.append(text);
+    }
+
+    void write(std::string_view text) { std::fwrite(text.data(), 1, text.size(), m_out); }
+
     std::FILE* m_out;
     ReportSettings m_settings;
     std::string m_started;
-    std::string m_cases;
+    std::FILE* m_cases = nullptr; ///< where the cases go: m_out itself, a temporary file, or none
+    bool m_ownCases = false;
+    std::string m_held; ///< the cases when there is no file for them
     std::size_t m_tests = 0;
     std::size_t m_failures = 0;
     std::size_t m_errors = 0;

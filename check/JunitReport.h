@@ -18,7 +18,9 @@ namespace check {
 /// is always well-formed XML 1.0 in UTF-8.
 void appendXml(std::string& out, std::string_view text, bool inAttribute);
 
-/// The JUnit form's writer; it writes the whole document when finished.
+/// The JUnit form's writer. Each case is written when its page comes; the
+/// counts at the head are written when finished, in place where out can be
+/// rewound, else with the cases held in a temporary file until then.
 [[nodiscard]] std::unique_ptr<ReportWriter> makeJunitReport(std::FILE* out,
                                                             const ReportSettings& settings);
 

@@ -24,8 +24,11 @@ void Progress::update(std::size_t done) {
     if (!m_enabled)
         return;
     const auto now = std::chrono::steady_clock::now();
-    if (m_visible && now - m_lastDrawn < std::chrono::milliseconds(100))
+    // Timed from the last draw, not from the last hide: output between pages
+    // on the same terminal hides the line before every page.
+    if (m_drawn && now - m_lastDrawn < std::chrono::milliseconds(100))
         return;
+    m_drawn = true;
     m_lastDrawn = now;
     const std::string line =
         "\rquendal-check: Seite " + std::to_string(done) + " von " + std::to_string(m_total) + " …";

@@ -23,6 +23,7 @@ public:
 private:
     bool m_enabled;
     bool m_visible = false;
+    bool m_drawn = false; ///< once drawn, m_lastDrawn holds when
     std::size_t m_total;
     std::chrono::steady_clock::time_point m_lastDrawn{};
 };

@@ -5,7 +5,7 @@
 
 #include "JsonReport.h"
 #include "JunitReport.h"
-#include "PageSources.h"
+#include "PageList.h"
 #include "Progress.h"
 #include "TextReport.h"
 
@@ -13,6 +13,7 @@
 #include "base/Version.h"
 #include "platform/FileError.h"
 #include "platform/FileSystem.h"
+#include "platform/HostFiles.h"
 #include "platform/SiteWalk.h"
 
 #include <charconv>
@@ -140,7 +141,8 @@ constexpr OptionRow kOptions[] = {
      "zusätzlich einen JUnit-XML-Bericht in DATEI schreiben:\n"
      "ein Testfall je Seite, fehlgeschlagen ab der Grenze\n"
      "(mit --strict auch bei fehlenden Dateien), die Tabelle\n"
-     "als Ausgabe des Testfalls"},
+     "als Ausgabe des Testfalls; DATEI darf keine Seite\n"
+     "oder Liste dieses Laufs sein"},
     {"--full-paths", "", "", [](Options& o, std::string_view) { o.settings.fullPaths = true; },
      "volle Pfade statt der gekürzten Anzeigepfade ausgeben\n"
      "(Duplikate und Summen bleiben die des Fensters)"},
@@ -297,23 +299,6 @@ Options parseArguments(int argc, char** argv) {
     return options;
 }
 
-// Reads a whole list of page names; nothing when it cannot be read.
-std::optional<std::string> readList(const std::string& source) {
-    std::FILE* in = source == "-" ? stdin : std::fopen(source.c_str(), "rb");
-    if (!in)
-        return std::nullopt;
-    std::string text;
-    char buffer[65536];
-    while (const std::size_t got = std::fread(buffer, 1, sizeof buffer, in))
-        text.append(buffer, got);
-    const bool failed = std::ferror(in) != 0;
-    if (in != stdin)
-        std::fclose(in);
-    if (failed)
-        return std::nullopt;
-    return text;
-}
-
 /// A page to analyse, with the name the user gave or the walk found.
 struct Page {
     std::string name;
@@ -338,11 +323,9 @@ public:
         for (const FileReport& report : m_options.fileReports) {
             // Opened before the first analysis changes the current directory,
             // and so a wrong path fails before a long run rather than after it.
-            std::FILE* file = std::fopen(report.path.c_str(), "wb");
-            if (!file) {
-                message(visible(report.path) + ": Die Datei kann nicht geschrieben werden.");
+            std::FILE* file = openReport(report.path, pages);
+            if (!file)
                 return kFailed;
-            }
             files.push_back(file);
             writers.push_back(report.make(file, m_options.settings));
         }
@@ -383,6 +366,66 @@ private:
         std::fflush(stderr);
     }
 
+    // A report replaces its file, so it must be none of the files the run
+    // reads: "--junit *.html" would otherwise empty the first page before
+    // it is analysed. Nothing is written or left behind when it is one.
+    std::FILE* openReport(const std::string& path, const std::vector<Page>& pages) {
+        const bool existed = platform::regularFileIdentity(path).has_value();
+        std::FILE* file = std::fopen(path.c_str(), "ab"); // not emptied yet
+        if (!file) {
+            message(visible(path) + ": Die Datei kann nicht geschrieben werden.");
+            return nullptr;
+        }
+        // A device or FIFO has nothing to empty, and a FIFO's reader must not see it closed.
+        const auto identity = platform::regularFileIdentity(file);
+        if (!identity)
+            return file;
+        std::string readBefore;
+        for (const auto& [name, listIdentity] : m_lists)
+            if (listIdentity == identity)
+                readBefore = "die Liste " + visible(name);
+        for (std::size_t i = 0; i < pages.size() && readBefore.empty(); ++i)
+            if (pages[i].error.empty() &&
+                platform::regularFileIdentity(pages[i].fullPath) == identity)
+                readBefore = "die Seite " + visible(pages[i].name);
+        if (!readBefore.empty()) {
+            std::fclose(file);
+            if (!existed)
+                std::remove(path.c_str());
+            message(visible(path) + ": Die Datei ist " + readBefore +
+                    " dieses Laufs und wird nicht überschrieben.");
+            return nullptr;
+        }
+        file = std::freopen(path.c_str(), "wb", file);
+        if (!file)
+            message(visible(path) + ": Die Datei kann nicht geschrieben werden.");
+        return file;
+    }
+
+    void readList(const std::string& source, std::vector<std::string>& names) {
+        std::FILE* in = source == "-" ? stdin : std::fopen(source.c_str(), "rb");
+        if (!in) {
+            message(visible(source) + ": Die Liste kann nicht gelesen werden.");
+            raise(m_status, kFailed);
+            return;
+        }
+        m_lists.emplace_back(source, platform::regularFileIdentity(in));
+        const std::size_t longest = platform::longestHostPath();
+        const check::ListEnd end =
+            check::readPageList(in, m_options.nulSeparated, longest,
+                                [&](const std::string& name) { addName(name, names); });
+        if (in != stdin)
+            std::fclose(in);
+        if (end == check::ListEnd::Unreadable)
+            message(visible(source) + ": Die Liste kann nicht gelesen werden.");
+        if (end == check::ListEnd::NameTooLong)
+            message(visible(source) + ": Ein Name ist länger als " +
+                    analysis::groupedNumber(static_cast<std::int64_t>(longest)) +
+                    " Byte; der Rest der Liste wird nicht gelesen.");
+        if (end != check::ListEnd::Complete)
+            raise(m_status, kFailed);
+    }
+
     // Every page is resolved against the starting directory before the first
     // analysis makes another folder current.
     std::vector<Page> collectPages(platform::FileSystem& fs) {
@@ -392,14 +435,7 @@ private:
                 addName(argument.name, names);
                 continue;
             }
-            const auto list = readList(argument.name);
-            if (!list) {
-                message(visible(argument.name) + ": Die Liste kann nicht gelesen werden.");
-                raise(m_status, kFailed);
-                continue;
-            }
-            for (const std::string& name : check::splitPageList(*list, m_options.nulSeparated))
-                addName(name, names);
+            readList(argument.name, names);
         }
         std::vector<Page> pages;
         pages.reserve(names.size());
@@ -479,11 +515,14 @@ private:
     std::unique_ptr<platform::FolderAccess> m_folders = platform::makeHostFolderAccess();
     int m_status = kAllWithinBudget;
     std::unique_ptr<check::Progress> m_progress;
+    /// Each page list read, by its name as given.
+    std::vector<std::pair<std::string, std::optional<platform::FileIdentity>>> m_lists;
 };
 
 } // namespace
 
 int main(int argc, char** argv) {
+    platform::openClosedStandardStreams();
     const Options options = parseArguments(argc, argv);
     try {
         return Run(options).execute();

@@ -80,7 +80,8 @@ PageResult analysePage(platform::FileSystem& fs, const std::string& fullPagePath
         result.files.push_back(std::move(file));
     }
     result.totalBytes = session.totalSize;
-    result.totalText = FormatSize(session.totalSize);
+    result.totalSaturated = scan.totalSaturated();
+    result.totalText = (result.totalSaturated ? "mehr als " : "") + FormatSize(session.totalSize);
     result.sizeLabel = window.caption(Caption::Size);
     result.budget = budget;
     result.overBudget = session.totalSize >= budget;

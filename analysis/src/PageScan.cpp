@@ -17,15 +17,6 @@ constexpr std::int64_t kMaxTotal = std::numeric_limits<std::int64_t>::max();
 // Up to this many rows (header included) the first column gets the wide setting.
 constexpr std::size_t kMaxRowsForWideColumn = 5;
 
-bool startsWithCaseBlind(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size())
-        return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if ((text[i] | 0x20) != prefix[i])
-            return false;
-    return true;
-}
-
 bool isAsciiLetter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
@@ -38,21 +29,20 @@ bool isAsciiDigit(char c) {
 
 bool namesNoLocalFile(std::string_view asWritten) {
     const std::size_t start = asWritten.find_first_not_of(" \t");
+    // Nothing, or only a fragment, points into the page itself.
     if (start == std::string_view::npos)
-        return false;
-    const std::string_view text = asWritten.substr(start);
-    if (text.starts_with("//"))
         return true;
-    for (std::string_view scheme : {"data:", "mailto:", "javascript:"})
-        if (startsWithCaseBlind(text, scheme))
-            return true;
-    if (text.empty() || !isAsciiLetter(text[0]))
+    const std::string_view text = asWritten.substr(start);
+    if (text.starts_with("//") || text.starts_with('#'))
+        return true;
+    if (!isAsciiLetter(text[0]))
         return false;
     std::size_t end = 1;
     while (end < text.size() && (isAsciiLetter(text[end]) || isAsciiDigit(text[end]) ||
                                  text[end] == '+' || text[end] == '-' || text[end] == '.'))
         ++end;
-    return end >= 2 && text.substr(end).starts_with("://");
+    // A single letter before ":" is a drive.
+    return end >= 2 && end < text.size() && text[end] == ':';
 }
 
 PageScan::PageScan(PageWindow& window, platform::FileSystem& fs, std::int64_t& totalSize,

@@ -288,8 +288,15 @@ TEST_F(PageScanTest, ReportsEachReferenceThatNamesNoFileWithItsLineAsWritten) {
                                                  "src=\"c://fehlt.gif\"\n" // 12 a drive, no scheme
                                                  "src=\"" +
                                                      tooLong +
-                                                     "\"\n"                    // 13
-                                                     "src=\"ftp:fehlt.gif\""); // 14
+                                                     "\"\n" // 13
+                                                     "src=\"ftp:fehlt.gif\"\n"
+                                                     "<iframe src=\"about:blank\">\n"
+                                                     "<a src=\" #top\">\n"
+                                                     "<img src=\"blob:https://example.com/1\">\n"
+                                                     "<img src=\" \">\n"
+                                                     "<img src=\"c:fehlt.gif\">\n" // 19
+                                                     "<img src=\"x-1.a+b:y\">\n"
+                                                     "<img src=\"1a:fehlt.gif\">"); // 21
     std::vector<std::pair<std::uint64_t, std::string>> missing;
     scan.onReferenceMissing([&](const analysis::MissingReference& reference) {
         missing.emplace_back(reference.line, std::string(reference.asWritten));
@@ -298,11 +305,11 @@ TEST_F(PageScanTest, ReportsEachReferenceThatNamesNoFileWithItsLineAsWritten) {
     EXPECT_EQ(missing, (std::vector<std::pair<std::uint64_t, std::string>>{
                            {1, "Fehlt/Bild.GIF"},
                            {4, "ordner"},
-                           {5, ""},
                            {6, "SRC=roh.gif>"},
                            {12, "c://fehlt.gif"},
                            {13, tooLong.substr(0, analysis::ReferenceReader::kMaxReference)},
-                           {14, "ftp:fehlt.gif"}}));
+                           {19, "c:fehlt.gif"},
+                           {21, "1a:fehlt.gif"}}));
     EXPECT_EQ(window.rowCount(), 3u);
 }
 

@@ -254,7 +254,8 @@ TEST_F(CheckTest, JsonCarriesTheSameFacts) {
         "     {\"path\": \"" +
         json(shown(gif)) + "\", \"displayPath\": \"" + json(gifDisplay) +
         "\", \"bytes\": 4181, \"sizeText\": \"4 KB\"}],\n"
-        "   \"totalBytes\": 4200, \"totalText\": \"4 KB\", \"limit\": 35000, \"overBudget\": "
+        "   \"totalBytes\": 4200, \"totalText\": \"4 KB\", \"totalIsLowerBound\": false, "
+        "\"limit\": 35000, \"overBudget\": "
         "false, "
         "\"verdict\": \"Dateigröße ist OK!\",\n"
         "   \"rates\": [\n"

@@ -4,7 +4,7 @@
 
 #include "JsonReport.h"
 #include "JunitReport.h"
-#include "PageSources.h"
+#include "PageList.h"
 #include "TempDir.h"
 #include "TextReport.h"
 
@@ -90,12 +90,47 @@ TEST(JunitReport, XmlTextIsAlwaysWellFormed) {
     }
 }
 
+// The names a list yields, read from a real file, and how the reading ended.
+std::pair<std::vector<std::string>, check::ListEnd>
+readList(const std::string& text, bool nulSeparated, std::size_t longestName = 4095) {
+    TempDir dir;
+    const auto path = dir.write("liste", text);
+    std::FILE* in = std::fopen(path.string().c_str(), "rb");
+    std::vector<std::string> names;
+    const check::ListEnd end = check::readPageList(
+        in, nulSeparated, longestName, [&](std::string name) { names.push_back(std::move(name)); });
+    std::fclose(in);
+    return {names, end};
+}
+
 TEST(PageList, SplitsAtLineEndsOrNulBytes) {
     using V = std::vector<std::string>;
-    EXPECT_EQ(check::splitPageList("a\r\nb\rc\nd", false), (V{"a", "b", "c", "d"}));
-    EXPECT_EQ(check::splitPageList("\n\r\n\na\n\n", false), (V{"a"}));
-    EXPECT_EQ(check::splitPageList("a b\n\0c\0\0"s, true), (V{"a b\n", "c"}));
-    EXPECT_EQ(check::splitPageList("", true), V{});
+    const auto complete = [](V names) {
+        return std::pair{std::move(names), check::ListEnd::Complete};
+    };
+    EXPECT_EQ(readList("a\r\nb\rc\nd", false), complete({"a", "b", "c", "d"}));
+    EXPECT_EQ(readList("\n\r\n\na\n\n", false), complete({"a"}));
+    EXPECT_EQ(readList("a b\n\0c\0\0"s, true), complete({"a b\n", "c"}));
+    EXPECT_EQ(readList("", true), complete({}));
+
+    // Names and CR LF pairs that straddle the reader's blocks come out whole.
+    V many;
+    std::string text;
+    for (int i = 0; i < 20000; ++i) {
+        many.push_back("ordner/seite-" + std::to_string(i) + ".html");
+        text += many.back() + "\r\n";
+    }
+    EXPECT_EQ(readList(text, false), complete(many));
+}
+
+TEST(PageList, StopsAtANameLongerThanTheLongestPath) {
+    using V = std::vector<std::string>;
+    EXPECT_EQ(readList("abc\nabcd\nx\n", false, 3),
+              std::pair(V{"abc"}, check::ListEnd::NameTooLong));
+    EXPECT_EQ(readList("abc\0abc"s, true, 3), std::pair(V{"abc", "abc"}, check::ListEnd::Complete));
+    // A name past the limit ends the reading before the list does.
+    EXPECT_EQ(readList("a\n" + std::string(200000, 'x') + "\nb\n", false, 100000),
+              std::pair(V{"a"}, check::ListEnd::NameTooLong));
 }
 
 // The host file system with the page itself hidden from directory

@@ -7,9 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <climits>
 #include <cstdlib>
+#include <functional>
+#include <limits>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,15 +52,18 @@ std::pair<bool, std::string> runPython(const std::string& program,
 }
 
 // Runs quendal-check in cwd with standard error on a pseudo terminal and
-// standard output in a file; returns what the terminal received.
-std::string terminalErrorOutput(const std::vector<std::string>& args, const fs::path& cwd) {
+// standard output in a file, or on the same terminal when outputToo; returns
+// what the terminal received.
+std::string terminalErrorOutput(const std::vector<std::string>& args, const fs::path& cwd,
+                                bool outputToo = false) {
     const int master = posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
         return "no terminal";
     const std::string slaveName = ptsname(master);
     const std::string outPath = (cwd / "terminal.out").string();
     const pid_t child = startCheck(args, cwd, [&] {
-        return redirect(1, outPath, O_WRONLY | O_CREAT | O_TRUNC) &&
+        return redirect(1, outputToo ? slaveName : outPath,
+                        outputToo ? O_RDWR | O_NOCTTY : O_WRONLY | O_CREAT | O_TRUNC) &&
                redirect(2, slaveName, O_RDWR | O_NOCTTY);
     });
     std::string received;
@@ -70,6 +78,16 @@ std::string terminalErrorOutput(const std::vector<std::string>& args, const fs::
     waitpid(child, &raw, 0);
     close(master);
     return received;
+}
+
+// Runs quendal-check in cwd with the streams setUp leaves it; its exit status.
+int statusOf(const std::vector<std::string>& args, const fs::path& cwd,
+             const std::function<bool()>& setUp) {
+    const pid_t child = startCheck(args, cwd, setUp);
+    int raw = 0;
+    if (child < 0 || waitpid(child, &raw, 0) != child || !WIFEXITED(raw))
+        return -1;
+    return WEXITSTATUS(raw);
 }
 
 class SiteCheckTest : public ::testing::Test {
@@ -251,6 +269,30 @@ TEST_F(SiteCheckTest, PageListsFromFilesAndStandardInput) {
     EXPECT_NE(emptyList.err.find("Keine Seite gefunden."), std::string::npos) << emptyList.err;
 }
 
+TEST_F(SiteCheckTest, EndlessListsAndOverlongNamesAreRefused) {
+    page("a.html");
+    page("b.html");
+    const std::string err = (m_dir.path() / "err.txt").string();
+    const std::string tooLong = ": Ein Name ist länger als " +
+                                analysis::groupedNumber(PATH_MAX - 1) +
+                                " Byte; der Rest der Liste wird nicht gelesen.\n";
+    // With its memory bounded, a program that kept the endless list would
+    // fail here rather than take the machine's memory.
+    const int status = statusOf({"--files-from", "/dev/zero"}, m_dir.path(), [&] {
+        const rlimit memory{256 << 20, 256 << 20};
+        return redirect(2, err, O_WRONLY | O_CREAT | O_TRUNC) && setrlimit(RLIMIT_AS, &memory) == 0;
+    });
+    EXPECT_EQ(status, 2);
+    EXPECT_EQ(readFile(err), "/dev/zero" + tooLong);
+
+    // The names before the long one are analysed, none after it.
+    const ProcessResult run = runCheck({"--files-from", "-"}, m_dir.path(), {},
+                                       "a.html\n" + std::string(PATH_MAX, 'x') + "\nb.html\n");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "-" + tooLong);
+    EXPECT_EQ(pagesOf(run.out), std::vector<std::string>{(m_dir.path() / "a.html").string()});
+}
+
 TEST_F(SiteCheckTest, LimitDecidesVerdictAndExitStatus) {
     const std::string html = "<img src=\"a.gif\">\n";
     m_dir.write("a.gif", std::string(40000 - html.size(), 'a'));
@@ -344,6 +386,24 @@ TEST_F(SiteCheckTest, MissingReferencesWithTheirLinesAndStrictExitStatus) {
               std::string::npos)
         << junit;
     EXPECT_NE(junit.find("Fehlt in Zeile 5: weg.js\n</system-out>"), std::string::npos) << junit;
+}
+
+TEST_F(SiteCheckTest, ReferencesThatNameNoLocalFileAreNotMissing) {
+    // Neither --missing nor --strict counts these; the window's rows stay as they are.
+    const fs::path seite = page("seite.html", "<iframe src=\"about:blank\">\n"
+                                              "<img src=\"\">\n"
+                                              "<a src=\"#top\">\n"
+                                              "<img src=\"blob:https://example.com/1\">\n"
+                                              "<img src=\"ftp:bild.gif\">\n");
+    ProcessResult run = runCheck({"--missing", "--strict", "seite.html"}, m_dir.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, windowText(seite));
+
+    // One letter before ":" is a drive: a file that is not there.
+    const fs::path laufwerk = page("laufwerk.html", "<img src=\"c:fehlt.gif\">\n");
+    run = runCheck({"--missing", "--strict", "laufwerk.html"}, m_dir.path());
+    EXPECT_EQ(run.status, 3) << run.err;
+    EXPECT_EQ(run.out, windowText(laufwerk) + "Fehlt in Zeile 1: c:fehlt.gif\n");
 }
 
 TEST_F(SiteCheckTest, QuietPrintsOnlyErrors) {
@@ -482,6 +542,183 @@ TEST_F(SiteCheckTest, JunitReportHasWhatCiServersRead) {
     EXPECT_NE(unwritable.err.find("kann nicht geschrieben werden"), std::string::npos);
 }
 
+TEST_F(SiteCheckTest, ReportFileIsNeitherAStandardStreamNorAFileTheRunReads) {
+    page("seite.html", "<img src=\"a.gif\">\n");
+    m_dir.write("a.gif", "GIF");
+    const std::string dir = m_dir.path().string();
+    const std::string err = dir + "/err.txt";
+    constexpr int kWritten = O_WRONLY | O_CREAT | O_TRUNC;
+    const auto wellFormedReport = [&] {
+        const std::string report = readFile(m_dir.path() / "r.xml");
+        EXPECT_TRUE(report.starts_with("<?xml")) << report;
+        EXPECT_TRUE(report.ends_with("</testsuites>\n")) << report;
+        return report;
+    };
+
+    // Started with standard output closed, the text has nowhere to go: that
+    // is a failed write, and the report gets none of it.
+    EXPECT_EQ(statusOf({"--junit", "r.xml", "seite.html"}, m_dir.path(),
+                       [&] { return redirect(2, err, kWritten) && close(1) == 0; }),
+              2);
+    wellFormedReport();
+    EXPECT_EQ(readFile(err), "quendal-check: Die Ausgabe konnte nicht geschrieben werden.\n");
+
+    // With standard error closed, messages are lost rather than put into the report.
+    EXPECT_EQ(statusOf({"-q", "--junit", "r.xml", "seite.html", "fehlt.html"}, m_dir.path(),
+                       [&] { return close(2) == 0; }),
+              2);
+    EXPECT_EQ(wellFormedReport().find("fehlt.html: "), std::string::npos);
+
+    // A report that would replace a page or list of the run is refused
+    // before anything is read or written.
+    fs::create_symlink("seite.html", m_dir.path() / "verweis.html");
+    page("liste.txt", "seite.html\n");
+    const std::string seite = readFile(m_dir.path() / "seite.html");
+    const struct {
+        std::vector<std::string> args;
+        std::string file;
+        std::string err;
+    } cases[] = {
+        {{"--junit", "seite.html", "seite.html"},
+         "seite.html",
+         "seite.html: Die Datei ist die Seite seite.html dieses Laufs und wird nicht "
+         "überschrieben.\n"},
+        {{"--junit", "verweis.html", "seite.html"},
+         "verweis.html",
+         "verweis.html: Die Datei ist die Seite seite.html dieses Laufs und wird nicht "
+         "überschrieben.\n"},
+        {{"--files-from", "liste.txt", "--junit", "liste.txt"},
+         "liste.txt",
+         "liste.txt: Die Datei ist die Liste liste.txt dieses Laufs und wird nicht "
+         "überschrieben.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string before = readFile(m_dir.path() / c.file);
+        const ProcessResult run = runCheck(c.args, m_dir.path());
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(readFile(m_dir.path() / c.file), before);
+    }
+    EXPECT_EQ(readFile(m_dir.path() / "seite.html"), seite);
+
+    // A page that is not there yet is not made by the report either.
+    const ProcessResult absent = runCheck({"--junit", "neu.html", "neu.html"}, m_dir.path());
+    EXPECT_EQ(absent.status, 2);
+    EXPECT_FALSE(fs::exists(m_dir.path() / "neu.html"));
+}
+
+TEST(CheckTotals, ATotalPastTheLargestCountSaysSoInEveryForm) {
+    // tmpfs holds a sparse file of 2^63 - 1 bytes; most disks do not.
+    std::error_code error;
+    const fs::path dir = fs::path("/dev/shm") / ("quendal-check-" + std::to_string(getpid()));
+    if (!fs::create_directory(dir, error))
+        GTEST_SKIP() << "no /dev/shm";
+    struct Remove {
+        fs::path path;
+        ~Remove() {
+            std::error_code ignored;
+            fs::remove_all(path, ignored);
+        }
+    } remove{dir};
+    const std::string html = "<img src=\"riesig.bin\">\n<img src=\"alias.bin\">\n";
+    std::ofstream(dir / "seite.html", std::ios::binary) << html;
+    std::ofstream(dir / "riesig.bin").close();
+    if (truncate((dir / "riesig.bin").c_str(), std::numeric_limits<std::int64_t>::max() -
+                                                   static_cast<std::int64_t>(html.size())) != 0)
+        GTEST_SKIP() << "no sparse file of 2^63 bytes here";
+    fs::create_symlink("riesig.bin", dir / "alias.bin"); // the same size once more
+
+    const ProcessResult text = runCheck({"seite.html"}, dir);
+    EXPECT_EQ(text.status, 1) << text.err;
+    EXPECT_NE(text.out.find("\nGesamtgröße: mehr als 7 EB\n"), std::string::npos) << text.out;
+
+    const ProcessResult json = runCheck({"--json", "--junit", "bericht.xml", "seite.html"}, dir);
+    EXPECT_EQ(json.status, 1) << json.err;
+    EXPECT_NE(json.out.find("\"totalBytes\": 9223372036854775807, \"totalText\": \"mehr als 7 "
+                            "EB\", \"totalIsLowerBound\": true,"),
+              std::string::npos)
+        << json.out;
+    const std::string junit = readFile(dir / "bericht.xml");
+    EXPECT_NE(junit.find("message=\"Datei größer als 35 KB! (mehr als 7 EB, mehr als "
+                         "9.223.372.036.854.775.807 Byte)\""),
+              std::string::npos)
+        << junit;
+}
+
+// Reads what a child writes into the pipe whose read end is fd, until it is closed.
+std::string drain(int fd) {
+    std::string text;
+    char buffer[65536];
+    for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(got));
+    close(fd);
+    return text;
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = 0; (at = text.find(part, at)) != std::string::npos; at += part.size())
+        ++count;
+    return count;
+}
+
+TEST_F(SiteCheckTest, JunitReportIsWrittenAsThePagesAreAnalysed) {
+    // Enough text that the run stalls on a full pipe that nobody reads yet:
+    // by then the report must already hold the pages before it, not keep
+    // the whole run in memory until the end.
+    std::string html;
+    for (int i = 0; i < 60; ++i) {
+        const std::string name = "ein-recht-langer-name-fuer-bild-" + std::to_string(i) + ".gif";
+        m_dir.write(name, "GIF");
+        html += "<img src=\"" + name + "\">\n";
+    }
+    std::vector<std::string> args{"--junit", "bericht.xml"};
+    for (int i = 0; i < 100; ++i)
+        args.push_back(page("s" + std::to_string(i) + ".html", html).filename().string());
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    const pid_t child = startCheck(args, m_dir.path(), [&] { return dup2(out[1], 1) == 1; });
+    close(out[1]);
+    const fs::path report = m_dir.path() / "bericht.xml";
+    bool early = false;
+    for (int wait = 0; wait < 1000 && !early; ++wait) {
+        early = readFile(report).find("<testcase ") != std::string::npos;
+        if (!early)
+            usleep(10000);
+    }
+    const std::string text = drain(out[0]);
+    int raw = 0;
+    ASSERT_EQ(waitpid(child, &raw, 0), child);
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << raw;
+    EXPECT_TRUE(early) << "no case in the report while the run stood still";
+    EXPECT_EQ(pagesOf(text).size(), 100u);
+    const std::string junit = readFile(report);
+    EXPECT_NE(junit.find("<testsuites name=\"quendal-check\" tests=\"100\" failures=\"0\" "
+                         "errors=\"0\""),
+              std::string::npos)
+        << junit.substr(0, 600);
+    EXPECT_EQ(occurrences(junit, "<testcase "), 100u);
+    EXPECT_TRUE(junit.ends_with("    </testcase>\n  </testsuite>\n</testsuites>\n"));
+
+    // A report into a pipe cannot be rewound: it arrives whole at the end.
+    ASSERT_EQ(pipe(out), 0);
+    const pid_t piped = startCheck({"-q", "--junit", "/dev/stdout", "s1.html", "s2.html"},
+                                   m_dir.path(), [&] { return dup2(out[1], 1) == 1; });
+    close(out[1]);
+    const std::string streamed = drain(out[0]);
+    ASSERT_EQ(waitpid(piped, &raw, 0), piped);
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << raw;
+    EXPECT_TRUE(
+        streamed.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                             "<testsuites name=\"quendal-check\" tests=\"2\" failures=\"0\" "
+                             "errors=\"0\""))
+        << streamed.substr(0, 600);
+    EXPECT_EQ(occurrences(streamed, "<testcase "), 2u);
+    EXPECT_TRUE(streamed.ends_with("</testsuites>\n"));
+}
+
 TEST_F(SiteCheckTest, ProgressOnlyOnATerminalAndNeverWhenQuiet) {
     page("site/a.html");
     page("site/b.html");
@@ -494,6 +731,24 @@ TEST_F(SiteCheckTest, ProgressOnlyOnATerminalAndNeverWhenQuiet) {
     EXPECT_EQ(terminalErrorOutput({"site/a.html"}, m_dir.path()), "");
     // In a pipe (every other test) standard error stays empty.
     EXPECT_EQ(runCheck({"site"}, m_dir.path()).err, "");
+}
+
+TEST_F(SiteCheckTest, ProgressIsDrawnAtMostTenTimesASecond) {
+    // The report goes to the same terminal, so the line is hidden before every
+    // page; that must not make it redraw after every page.
+    for (int i = 0; i < 400; ++i)
+        page("site/s" + std::to_string(i) + ".html");
+    const auto start = std::chrono::steady_clock::now();
+    const std::string shown = terminalErrorOutput({"site"}, m_dir.path(), true);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::size_t draws = 0;
+    for (std::size_t at = 0; (at = shown.find("\rquendal-check: Seite", at)) != std::string::npos;
+         ++at)
+        ++draws;
+    EXPECT_GE(draws, 1u);
+    EXPECT_LE(static_cast<double>(draws), 1 + seconds * 10) << draws << " in " << seconds << " s";
+    EXPECT_EQ(pagesOf(shown).size(), 400u);
 }
 
 TEST(CheckHelp, ExplainsLinesKilobytesAndEveryOption) {

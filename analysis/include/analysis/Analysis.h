@@ -50,7 +50,10 @@ struct PageResult {
     bool pageListed = false;
     std::vector<ListedFile> files; ///< the table's rows, the page itself first
     std::int64_t totalBytes = 0;
-    std::string totalText; ///< the size text of totalBytes
+    /// The sizes added up past the largest count, and the total stopped
+    /// there: totalBytes is then only a lower bound.
+    bool totalSaturated = false;
+    std::string totalText; ///< the size text of totalBytes, after "mehr als " when saturated
     std::string sizeLabel; ///< "Gesamtgröße: " and totalText
     std::int64_t budget = kSizeLimit;
     bool overBudget = false; ///< totalBytes reaches budget

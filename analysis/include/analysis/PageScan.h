@@ -35,10 +35,11 @@ struct MissingReference {
                                 ///< upper-casing and the '/' turn)
 };
 
-/// True for a reference that plainly names no local file: one that starts
-/// (after blanks) with "//" or with a URL scheme of two or more characters
-/// followed by "://", or with "data:", "mailto:" or "javascript:" (any case).
-/// A single letter before ":" is a drive, not a scheme.
+/// True for a reference that plainly names no local file: one that is empty
+/// or blank, or starts (after blanks) with "#" (a place in the page itself),
+/// with "//", or with a URL scheme of two or more characters and ":"
+/// ("http:", "about:", "blob:", "mailto:"; a letter, then letters, digits,
+/// "+", "-" or "."). A single letter before ":" is a drive, not a scheme.
 [[nodiscard]] bool namesNoLocalFile(std::string_view asWritten);
 
 class PageScan {
