@@ -151,6 +151,7 @@ TEST_F(CheckTest, PageInAMissingOrUnlistableFolderGetsTheWindowsAnswer) {
     EXPECT_EQ(missing.status, 2);
     EXPECT_EQ(missing.err, "fehlt/seite.html: Ungültiger Dateiname.\n");
 
+#ifndef _WIN32 // Windows has no folder that can be entered but not listed.
     const fs::path page = m_dir.write("zu/seite.html", "<img src=\"bild.gif\">\n");
     m_dir.write("zu/bild.gif", std::string(500, 'b'));
     fs::permissions(m_dir.path() / "zu",
@@ -161,6 +162,7 @@ TEST_F(CheckTest, PageInAMissingOrUnlistableFolderGetsTheWindowsAnswer) {
     EXPECT_NE(run.out.find("/zu/seite.html\t21 Byte\nGesamtgröße: 21 Byte\n"), std::string::npos)
         << run.out;
     EXPECT_TRUE(run.out.ends_with("\nFehlt in Zeile 1: bild.gif\n")) << run.out;
+#endif
 }
 
 TEST_F(CheckTest, FullPathsKeepTheWindowsRowsAndTotals) {
