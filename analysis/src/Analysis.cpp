@@ -81,15 +81,17 @@ PageResult analysePage(platform::FileSystem& fs, const std::string& fullPagePath
     }
     result.totalBytes = session.totalSize;
     result.totalSaturated = scan.totalSaturated();
-    result.totalText = (result.totalSaturated ? "mehr als " : "") + FormatSize(session.totalSize);
+    result.totalText = totalText(session.totalSize, result.totalSaturated);
     result.sizeLabel = window.caption(Caption::Size);
     result.budget = budget;
-    result.overBudget = session.totalSize >= budget;
+    result.overBudget = overBudget(session.totalSize, budget);
     result.verdict = verdictText(result.overBudget, budget);
     for (const Rate& rate : kRates) {
         const double seconds = downloadSeconds(session.totalSize, rate);
         result.rates.push_back({std::string(startCaption(rate.label)) + " ", rate.bitsPerSecond,
-                                seconds, FormatSeconds(seconds), window.caption(rate.label)});
+                                seconds,
+                                downloadTimeText(session.totalSize, result.totalSaturated, rate),
+                                window.caption(rate.label)});
     }
     result.missing = std::move(missing);
     return result;

@@ -93,16 +93,14 @@ void PageScan::readReferences(const std::string& pagePath) {
 }
 
 void PageScan::writeResults() {
-    // A total past the largest count says that it is only a lower bound.
-    const std::string atLeast = m_totalSaturated ? "mehr als " : "";
-    m_window.setCaption(Caption::Size, std::string(startCaption(Caption::Size)) + " " + atLeast +
-                                           FormatSize(m_totalSize));
-    m_window.setVerdictVisible(Verdict::Hinweis, m_totalSize >= kSizeLimit);
-    m_window.setVerdictVisible(Verdict::OK, m_totalSize < kSizeLimit);
+    m_window.setCaption(Caption::Size, std::string(startCaption(Caption::Size)) + " " +
+                                           totalText(m_totalSize, m_totalSaturated));
+    m_window.setVerdictVisible(Verdict::Hinweis, overBudget(m_totalSize));
+    m_window.setVerdictVisible(Verdict::OK, !overBudget(m_totalSize));
 
     for (const Rate& rate : kRates) {
-        m_window.setCaption(rate.label, std::string(startCaption(rate.label)) + " " + atLeast +
-                                            FormatSeconds(downloadSeconds(m_totalSize, rate)) +
+        m_window.setCaption(rate.label, std::string(startCaption(rate.label)) + " " +
+                                            downloadTimeText(m_totalSize, m_totalSaturated, rate) +
                                             " sec");
     }
     m_window.setFirstColumnWidth(m_window.rowCount() <= kMaxRowsForWideColumn ? kWideColumn

@@ -640,6 +640,9 @@ TEST(CheckTotals, ATotalPastTheLargestCountSaysSoInEveryForm) {
                             "EB\", \"totalIsLowerBound\": true,"),
               std::string::npos)
         << json.out;
+    // The download times are lower bounds too, in every form.
+    EXPECT_NE(json.out.find("\"text\": \"mehr als "), std::string::npos) << json.out;
+    EXPECT_NE(text.out.find("\n14,4K: mehr als "), std::string::npos) << text.out;
     const std::string junit = readFile(dir / "bericht.xml");
     EXPECT_NE(junit.find("message=\"Datei größer als 35 KB! (mehr als 7 EB, mehr als "
                          "9.223.372.036.854.775.807 Byte)\""),

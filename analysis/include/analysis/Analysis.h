@@ -30,7 +30,7 @@ struct RateLine {
     std::string prefix; ///< "14,4K: " … " 128K: "
     std::int64_t bitsPerSecond = 0;
     double seconds = 0.0;
-    std::string text;  ///< the seconds text, "23.3"
+    std::string text; ///< the seconds text, "23.3" ("mehr als …" when the total is a lower bound)
     std::string label; ///< the whole line as the window shows it, "14,4K: 23.3 sec"
 };
 

@@ -4,6 +4,7 @@
 #include "analysis/WindowTexts.h"
 
 #include <cstdint>
+#include <string>
 
 namespace analysis {
 
@@ -21,8 +22,23 @@ inline constexpr Rate kRates[] = {
 /// Totals from this many bytes on get the red warning.
 inline constexpr std::int64_t kSizeLimit = 35000;
 
+/// Whether total is over budget: a page is from the budget on, so a total
+/// of exactly 35,000 bytes gets the warning.
+[[nodiscard]] constexpr bool overBudget(std::int64_t total, std::int64_t budget = kSizeLimit) {
+    return total >= budget;
+}
+
 /// Seconds to download totalSize bytes at rate: the bit count divided by the
 /// rate in floating point (exact bit count up to 2^50 bytes, never overflowing).
 [[nodiscard]] double downloadSeconds(std::int64_t totalSize, const Rate& rate);
+
+/// The size text of a total (FormatSize), after "mehr als " when the total
+/// stopped at the largest count and is only a lower bound.
+[[nodiscard]] std::string totalText(std::int64_t totalSize, bool saturated);
+
+/// The seconds text of a total's download time at rate (FormatSeconds), after
+/// "mehr als " when the total is only a lower bound.
+[[nodiscard]] std::string downloadTimeText(std::int64_t totalSize, bool saturated,
+                                           const Rate& rate);
 
 } // namespace analysis
