@@ -76,15 +76,15 @@ public:
         }
         const analysis::PageResult& result = *outcome.result;
         out += ">\n";
-        const bool missingFails = m_settings.strict && !result.missing.empty();
-        if (result.overBudget || missingFails) {
+        const bool failsForMissing = missingFails(m_settings, result);
+        if (result.overBudget || failsForMissing) {
             ++m_failures;
             std::string message;
             if (result.overBudget)
                 message = result.verdict + " (" + result.totalText + ", " +
                           (result.totalSaturated ? "mehr als " : "") +
                           analysis::groupedNumber(result.totalBytes) + " Byte)";
-            if (missingFails) {
+            if (failsForMissing) {
                 if (!message.empty())
                     message += "; ";
                 message += std::to_string(result.missing.size()) +

@@ -1,20 +1,14 @@
 #include "Progress.h"
 
+#include "platform/HostFiles.h"
+
 #include <cstdio>
 #include <string>
-
-#ifdef _WIN32
-#include <io.h>
-#define QUENDAL_ISATTY _isatty
-#else
-#include <unistd.h>
-#define QUENDAL_ISATTY isatty
-#endif
 
 namespace check {
 
 Progress::Progress(bool enabled, std::size_t total)
-    : m_enabled(enabled && total > 1 && QUENDAL_ISATTY(2)), m_total(total) {}
+    : m_enabled(enabled && total > 1 && platform::isTerminal(2)), m_total(total) {}
 
 Progress::~Progress() {
     hide();

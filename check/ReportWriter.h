@@ -26,6 +26,12 @@ struct ReportSettings {
     bool strict = false;      ///< missing references fail a page
 };
 
+/// Whether a page fails for its missing references: with --strict, when it has any.
+[[nodiscard]] inline bool missingFails(const ReportSettings& settings,
+                                       const analysis::PageResult& result) {
+    return settings.strict && !result.missing.empty();
+}
+
 class ReportWriter {
 public:
     virtual ~ReportWriter() = default;

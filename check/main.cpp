@@ -28,14 +28,6 @@
 #include <system_error>
 #include <vector>
 
-#ifdef _WIN32
-#include <io.h>
-#define QUENDAL_ISATTY _isatty
-#else
-#include <unistd.h>
-#define QUENDAL_ISATTY isatty
-#endif
-
 namespace {
 
 // In order of precedence: the highest status that applies to any page wins.
@@ -332,7 +324,7 @@ public:
         if (!m_options.quiet)
             writers.push_back(m_options.standardOutput(stdout, m_options.settings));
 
-        const bool stdoutIsTerminal = QUENDAL_ISATTY(1) != 0;
+        const bool stdoutIsTerminal = platform::isTerminal(1);
         m_progress = std::make_unique<check::Progress>(!m_options.quiet, pages.size());
         for (std::size_t i = 0; i < pages.size(); ++i) {
             analysePage(*fs, pages[i], writers, stdoutIsTerminal);
@@ -505,7 +497,7 @@ private:
             raise(m_status, kFailed);
             return;
         }
-        if (m_options.settings.strict && !result->missing.empty())
+        if (check::missingFails(m_options.settings, *result))
             raise(m_status, kMissingReferences);
         if (result->overBudget)
             raise(m_status, kOverBudget);

@@ -56,6 +56,10 @@ void openClosedStandardStreams() noexcept {
     }
 }
 
+bool isTerminal(int fd) noexcept {
+    return ::_isatty(fd) != 0;
+}
+
 std::size_t longestHostPath() noexcept {
     return std::size_t{32767} * 3; // the wide API's long form, in UTF-8
 }
@@ -106,6 +110,10 @@ void openClosedStandardStreams() noexcept {
             ::close(opened);
         }
     }
+}
+
+bool isTerminal(int fd) noexcept {
+    return ::isatty(fd) != 0;
 }
 
 std::size_t longestHostPath() noexcept {

@@ -16,6 +16,9 @@ namespace platform {
 /// write to a stream that was closed fails as the caller expects it to.
 void openClosedStandardStreams() noexcept;
 
+/// Whether standard stream fd (0, 1 or 2) is a terminal, where a person reads.
+[[nodiscard]] bool isTerminal(int fd) noexcept;
+
 /// The longest path this host can name, in bytes: PATH_MAX less its closing
 /// byte 0 on POSIX; on Windows 32,767 UTF-16 units of at most three bytes
 /// each in UTF-8.
