@@ -59,11 +59,6 @@ std::string_view beforeNul(std::string_view reference) noexcept {
     return reference.substr(0, reference.find('\0'));
 }
 
-bool withinPathLimit(std::string_view fullPath) noexcept {
-    return fullPath.find('\0') == std::string_view::npos &&
-           base::characterCount(fullPath) <= kMaxPathLength;
-}
-
 std::string foldCase(std::string_view name) {
     std::string folded(name);
     for (std::size_t i = 0; i < folded.size(); ++i) {

@@ -114,34 +114,10 @@ INSTANTIATE_TEST_SUITE_P(
         ExpandCase{"A.GIF", "/srv/odd\\name", "/srv/odd\\name/A.GIF"},
         ExpandCase{"A.GIF\0/../B"s, "/srv", "/srv/A.GIF"}, ExpandCase{"", "/srv", ""}));
 
-TEST(PathLimit, AtMost259CharactersNameAFile) {
-    const std::string folder = "C:\\" + std::string(200, 'd') + "\\";
-    const std::string at259 = folder + std::string(259 - folder.size(), 'f');
-    ASSERT_EQ(at259.size(), 259u);
-    EXPECT_TRUE(platform::withinPathLimit(at259));
-    EXPECT_FALSE(platform::withinPathLimit(at259 + "f"));
-
-    // characters, not bytes: "ä" is two bytes of UTF-8 but one character
-    std::string umlauts = "/";
-    while (base::characterCount(umlauts) < 259)
-        umlauts += "ä";
-    EXPECT_EQ(umlauts.size(), 1u + 2 * 258);
-    EXPECT_TRUE(platform::withinPathLimit(umlauts));
-    EXPECT_FALSE(platform::withinPathLimit(umlauts + "ä"));
-
-    // Each byte that forms no character counts as one.
-    const std::string illFormed = at259.substr(0, 257) + "\xC0\x80";
-    EXPECT_TRUE(platform::withinPathLimit(illFormed));
-    EXPECT_FALSE(platform::withinPathLimit(illFormed + "\x80"));
-
-    EXPECT_FALSE(platform::withinPathLimit("/a\0b"s));
-}
-
 TEST(PathLimit, LongResultsAreNotCut) {
     const std::string name(300, 'N');
     const std::string expanded = platform::winpath::expand(name, "C:\\Site");
     EXPECT_EQ(expanded, "C:\\Site\\" + name);
-    EXPECT_FALSE(platform::withinPathLimit(expanded));
 }
 
 TEST(FoldCase, FoldsAsciiAndLatin1LettersOnly) {

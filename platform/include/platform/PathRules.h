@@ -9,20 +9,11 @@
 
 namespace platform {
 
-/// Windows' classic limit of a full path, in characters (MAX_PATH without its
-/// closing 0). The expand functions never cut to it, and the look-ups take
-/// longer paths up to the host's own limit (FileSystem::findFirst).
-inline constexpr std::size_t kMaxPathLength = 259;
-
 /// A reference ends at its first byte 0, as the system calls that look it up
 /// read it: its bytes before that byte, or all of them when there is none.
 /// Every place that takes a reference apart (the page reader, the scan's
 /// AddFile, the expansions of both hosts) cuts it here.
 [[nodiscard]] std::string_view beforeNul(std::string_view reference) noexcept;
-
-/// True when a full path fits the classic limit (at most kMaxPathLength
-/// characters as base::characterCount counts them) and holds no byte 0.
-[[nodiscard]] bool withinPathLimit(std::string_view fullPath) noexcept;
 
 /// Case folding for look-ups: "A"–"Z" become "a"–"z", and the upper-case
 /// letters of Latin-1 written in UTF-8 ("Ä", "Ö", "Ü", "À" …, not "×")

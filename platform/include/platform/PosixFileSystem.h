@@ -100,12 +100,12 @@ private:
     std::unique_ptr<Listings> m_listings;
     void rememberLogicalDirectory(std::string_view dir, std::string_view base);
 
-    // The folder last made current by name, and its identity then; empty:
-    // take getcwd().
     // The current directory as the first expansion since forgetListings() or
     // setCurrentDirectory() found it: only this program changes it, and only
     // between analyses, so one check serves every reference of a page.
     mutable std::optional<std::string> m_expansionBase;
+    // The folder last made current by name, and its identity then; empty:
+    // take getcwd().
     std::string m_logicalDirectory;
     dev_t m_logicalDevice = 0;
     ino_t m_logicalInode = 0;
