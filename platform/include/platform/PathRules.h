@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -24,6 +25,11 @@ inline constexpr std::size_t kMaxPathLength = 259;
 /// characters as base::characterCount counts them) and holds no byte 0.
 [[nodiscard]] bool withinPathLimit(std::string_view fullPath) noexcept;
 
+/// The names of a '/'-separated path, in order, without the empty ones that
+/// doubled, leading and closing slashes leave. The one splitting rule: the
+/// expansions of both flavours split the same way at their own separators.
+[[nodiscard]] std::vector<std::string_view> pathNames(std::string_view path);
+
 /// Case folding for look-ups: "A"–"Z" become "a"–"z", and the upper-case
 /// letters of Latin-1 written in UTF-8 ("Ä", "Ö", "Ü", "À" …, not "×")
 /// become their lower-case forms. Every other byte stays as it is.
@@ -34,15 +40,16 @@ inline constexpr std::size_t kMaxPathLength = 259;
 
 /// Matches a name against a pattern of a directory search, without regard
 /// to letter case (foldCase): "*" stands for any run of characters, "?" for
-/// exactly one character (as base/Encoding.h decodes them), every other character for itself. As on
-/// Windows, a pattern ending in ".*" also matches the name without that extension, so "*.*" matches
-/// every name.
+/// exactly one character (as base/Encoding.h decodes them), every other byte
+/// for itself. As on Windows, a pattern ending in ".*" also matches the name
+/// without that extension, so "*.*" matches every name. Its cost grows with
+/// the lengths of pattern and name, not their product (Wildcard.h).
 [[nodiscard]] bool wildcardMatch(std::string_view pattern, std::string_view name);
 
-/// wildcardMatch for a pattern and a name that are both foldCase'd already,
-/// so that matching one pattern against a whole folder folds nothing again.
-[[nodiscard]] bool foldedWildcardMatch(std::string_view foldedPattern,
-                                       std::string_view foldedName) noexcept;
+/// wildcardMatch for a pattern and a name that are both foldCase'd already.
+/// Matching one pattern against a whole folder takes it apart once instead:
+/// Wildcard (Wildcard.h).
+[[nodiscard]] bool foldedWildcardMatch(std::string_view foldedPattern, std::string_view foldedName);
 
 namespace winpath {
 
