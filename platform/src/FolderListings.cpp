@@ -129,6 +129,29 @@ std::optional<NamedEntry> streamFind(const std::string& folder, Matches matches,
     return best;
 }
 
+// The name of the entry a seekdir() just went to, and whether it may be a
+// link. readdir() would fill its whole buffer from there, which on a large
+// folder makes the system read and hash several blocks of it; on Linux the
+// folder is read from the same place (seekdir moved the descriptor there)
+// with room for about one entry.
+std::optional<std::pair<std::string, bool>> entryAtSeek(DIR* dir) {
+#ifdef __linux__
+    alignas(8) char buffer[1024]; // one record: a name is at most 255 bytes
+    const ssize_t got = ::getdents64(::dirfd(dir), buffer, sizeof buffer);
+    if (got > 0) {
+        const auto* record = reinterpret_cast<const dirent64*>(buffer);
+        return std::pair{std::string(record->d_name),
+                         record->d_type == DT_LNK || record->d_type == DT_UNKNOWN};
+    }
+    if (got == 0)
+        return std::nullopt;
+#endif
+    const dirent* entry = ::readdir(dir);
+    if (entry == nullptr)
+        return std::nullopt;
+    return std::pair{std::string(entry->d_name), mayBeLink(*entry)};
+}
+
 // The bytes a name holds, one bit for each value modulo 64: a name can match
 // a wildcard only when it holds every byte the wildcard's literal text does.
 std::uint64_t byteSignature(std::string_view text) {
@@ -514,13 +537,13 @@ std::optional<NamedEntry> FolderListings::findIndexed(Compact& compact, const st
     for (auto slot = from; slot != to && !stale; ++slot) {
         ++m_namesCompared;
         ::seekdir(compact.dir, slot->position);
-        const dirent* entry = ::readdir(compact.dir);
-        const std::string entryFolded = entry != nullptr ? foldCase(entry->d_name) : std::string();
+        const auto entry = entryAtSeek(compact.dir);
+        const std::string entryFolded = entry ? foldCase(entry->first) : std::string();
         // An entry that is not the one indexed there: the stream moved
         // under the index, which cannot be trusted any more.
-        stale = entry == nullptr || base::keyedHash(entryFolded) != hash;
+        stale = !entry || base::keyedHash(entryFolded) != hash;
         if (!stale && entryFolded == folded)
-            candidates.push_back({entry->d_name, mayBeLink(*entry)});
+            candidates.push_back({entry->first, entry->second});
     }
     const auto accept = [&](const EntryInfo& info) { return !folderOnly || info.isDirectory; };
     if (stale) {

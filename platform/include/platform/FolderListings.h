@@ -4,14 +4,24 @@
 //
 // A listing is kept per folder identity (device and inode), so links that
 // lead back into a folder ("a -> .") never multiply it, and the memory all
-// listings take stays below a bound: past it a folder is searched as it
-// streams past instead of kept, with only a compact index of its folded
-// names (hashes and directory positions, not names) when that fits. Between
-// analyses (startAnalysis) a kept
-// listing is used again only while its folder's identity and change times are
-// those it was read with; what is known about each entry (size, type, date)
-// and each wildcard's result is taken afresh in every analysis, so each one
-// sees the disk as it is when it starts. POSIX only.
+// listings take stays below a bound. Past it a folder's names are not kept,
+// only a compact index of them (the hash of each folded name and where the
+// entry lies in the folder's stream) when that fits, else the folder is
+// searched as it streams past. Between analyses (startAnalysis) a kept
+// listing or index is used again only while its folder's identity and change
+// times are those it was read with; what is known about each entry (size,
+// type, date) and each wildcard's result is taken afresh in every analysis,
+// so each one sees the disk as it is when it starts.
+//
+// Two rules hold whatever is kept:
+// - The link rule: an entry that may be a symbolic link is examined by its
+//   whole path every time, never from the open folder, since the system
+//   follows only so many links in one path and an entry the path cannot
+//   reach is missing.
+// - The wildcard rule: a wildcard's first match is kept for the folder only
+//   when no link matched before it (or was it), as another path to the
+//   folder may reach that link or not.
+// POSIX only.
 #ifndef _WIN32
 
 #include "base/HashIndex.h"
