@@ -91,11 +91,7 @@ bool hasWildcards(std::string_view name) noexcept {
 }
 
 bool wildcardMatch(std::string_view pattern, std::string_view name) {
-    return foldedWildcardMatch(foldCase(pattern), foldCase(name));
-}
-
-bool foldedWildcardMatch(std::string_view foldedPattern, std::string_view foldedName) {
-    return Wildcard(foldedPattern).matches(foldedName);
+    return Wildcard(foldCase(pattern)).matches(foldCase(name));
 }
 
 namespace winpath {

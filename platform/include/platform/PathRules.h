@@ -43,13 +43,9 @@ inline constexpr std::size_t kMaxPathLength = 259;
 /// exactly one character (as base/Encoding.h decodes them), every other byte
 /// for itself. As on Windows, a pattern ending in ".*" also matches the name
 /// without that extension, so "*.*" matches every name. Its cost grows with
-/// the lengths of pattern and name, not their product (Wildcard.h).
+/// the lengths of pattern and name, not their product; matching one pattern
+/// against a whole folder takes it apart once instead: Wildcard (Wildcard.h).
 [[nodiscard]] bool wildcardMatch(std::string_view pattern, std::string_view name);
-
-/// wildcardMatch for a pattern and a name that are both foldCase'd already.
-/// Matching one pattern against a whole folder takes it apart once instead:
-/// Wildcard (Wildcard.h).
-[[nodiscard]] bool foldedWildcardMatch(std::string_view foldedPattern, std::string_view foldedName);
 
 namespace winpath {
 
