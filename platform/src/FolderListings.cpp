@@ -423,6 +423,17 @@ FolderListings::Kept FolderListings::read(const std::string& path, const Identit
     std::size_t bytes = sizeof(Listing);
     std::vector<long> positions; // of the whole entries, while they are kept
     std::unique_ptr<Compact> compact;
+    // A folder too big to be kept whole is indexed at once instead of
+    // building names only to drop them. Each entry is counted at three times
+    // the bytes its record takes in the folder or more, and a folder's
+    // blocks are at least half full unless entries were deleted: so one whose
+    // own size is more than two thirds of the room cannot be kept. One with
+    // wide gaps left by deleted entries may be indexed though its names would
+    // have fit; it gives the same results, its wildcards streaming past.
+    if (st.st_size > 0 && static_cast<std::uint64_t>(st.st_size) / 2 * 3 > room) {
+        compact = std::make_unique<Compact>();
+        compact->bytes = sizeof(Compact);
+    }
     const auto tooLarge = [&] {
         m_tooLarge.insert(key); // searched as it streams past instead
         return Kept{};

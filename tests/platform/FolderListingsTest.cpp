@@ -311,48 +311,56 @@ TEST_F(FolderListingsTest, PastTheBoundALookUpReadsAboutOneEntry) {
     ASSERT_EQ(::symlink("missing", at("site/Dangling.gif").c_str()), 0);
     ageFolder("site");
 
-    constexpr std::size_t bound = 256 * 1024; // the names alone take more
-    platform::FolderListings indexed(bound);
-    platform::FolderListings streamed(0);
-    platform::FolderListings kept;
-    const auto same = [&](const std::string& folder, const std::string& name) {
-        const auto expected = find(kept, at(folder), name);
-        for (platform::FolderListings* listings : {&indexed, &streamed}) {
-            const auto found = find(*listings, at(folder), name);
-            EXPECT_EQ(found ? found->name : "", expected ? expected->name : "")
-                << folder << " " << name;
+    // The names alone take more than either bound. The folder's own size
+    // tells at once that it cannot be kept under the first; under the second
+    // that shows only while its names are read.
+    for (const std::size_t bound : {std::size_t{256} << 10, std::size_t{640} << 10}) {
+        SCOPED_TRACE(bound);
+        ageFolder("site");
+        platform::FolderListings indexed(bound);
+        platform::FolderListings streamed(0);
+        platform::FolderListings kept;
+        const auto same = [&](const std::string& folder, const std::string& name) {
+            const auto expected = find(kept, at(folder), name);
+            for (platform::FolderListings* listings : {&indexed, &streamed}) {
+                const auto found = find(*listings, at(folder), name);
+                EXPECT_EQ(found ? found->name : "", expected ? expected->name : "")
+                    << folder << " " << name;
+            }
+            return expected ? expected->name : "";
+        };
+        EXPECT_EQ(same("site", "TWIN.GIF"), "Twin.GIF");
+        EXPECT_EQ(same("site", "twin.gif"), "twin.gif");
+        EXPECT_EQ(same("site", "LINK.GIF"), "Link.gif");
+        EXPECT_EQ(same("site", "dangling.gif"), "");
+        EXPECT_EQ(same("SITE/SUB", "INNER.TXT"), "inner.txt");
+        EXPECT_EQ(same("site", "none.gif"), "");
+        EXPECT_EQ(indexed.indexedFolders(), 1u) << "site, and only site, is past the bound";
+        EXPECT_LE(indexed.keptBytes(), bound);
+
+        const std::size_t before = indexed.namesCompared();
+        for (int i = 0; i < 1000; ++i) {
+            const std::string upper = std::string(35, 'A') + longName(i * 3).substr(235) + ".GIF";
+            const auto found = find(indexed, at("site"), upper);
+            ASSERT_TRUE(found) << upper;
+            EXPECT_EQ(found->name, longName(i * 3).substr(200) + ".gif");
         }
-        return expected ? expected->name : "";
-    };
-    EXPECT_EQ(same("site", "TWIN.GIF"), "Twin.GIF");
-    EXPECT_EQ(same("site", "twin.gif"), "twin.gif");
-    EXPECT_EQ(same("site", "LINK.GIF"), "Link.gif");
-    EXPECT_EQ(same("site", "dangling.gif"), "");
-    EXPECT_EQ(same("SITE/SUB", "INNER.TXT"), "inner.txt");
-    EXPECT_EQ(same("site", "none.gif"), "");
-    EXPECT_EQ(indexed.indexedFolders(), 1u) << "site, and only site, is past the bound";
-    EXPECT_LE(indexed.keptBytes(), bound);
+        EXPECT_LE(indexed.namesCompared() - before, 1100u)
+            << "look-ups past the bound read the whole folder";
 
-    const std::size_t before = indexed.namesCompared();
-    for (int i = 0; i < 1000; ++i) {
-        const std::string upper = std::string(35, 'A') + longName(i * 3).substr(235) + ".GIF";
-        const auto found = find(indexed, at("site"), upper);
-        ASSERT_TRUE(found) << upper;
-        EXPECT_EQ(found->name, longName(i * 3).substr(200) + ".gif");
+        // The next analysis keeps the index of the unchanged folder, and reads a
+        // changed one again.
+        indexed.startAnalysis();
+        EXPECT_EQ(same("site", std::string(35, 'A') + "00009.GIF"),
+                  longName(9).substr(200) + ".gif");
+        const std::size_t reads = indexed.folderReads();
+        dir.write("site/New" + std::to_string(bound) + ".gif", "n");
+        indexed.startAnalysis();
+        kept.startAnalysis();
+        EXPECT_EQ(same("site", "NEW" + std::to_string(bound) + ".GIF"),
+                  "New" + std::to_string(bound) + ".gif");
+        EXPECT_GT(indexed.folderReads(), reads);
     }
-    EXPECT_LE(indexed.namesCompared() - before, 1100u)
-        << "look-ups past the bound read the whole folder";
-
-    // The next analysis keeps the index of the unchanged folder, and reads a
-    // changed one again.
-    indexed.startAnalysis();
-    EXPECT_EQ(same("site", std::string(35, 'A') + "00009.GIF"), longName(9).substr(200) + ".gif");
-    const std::size_t reads = indexed.folderReads();
-    dir.write("site/New.gif", "n");
-    indexed.startAnalysis();
-    kept.startAnalysis();
-    EXPECT_EQ(same("site", "NEW.GIF"), "New.gif");
-    EXPECT_GT(indexed.folderReads(), reads);
 }
 
 } // namespace
