@@ -164,7 +164,9 @@ struct MemoryEstimate {
         return text.capacity() > 15 ? text.capacity() + 1 : 0;
     }
     /// One entry of a kept listing (name, folded name, what is known of it),
-    /// with the vector's slack and its index slots.
+    /// with the vector's slack and its index slots: at least three times the
+    /// bytes of the entry's record in the folder, which lets a folder's own
+    /// size tell that it cannot be kept.
     [[nodiscard]] static std::size_t listedEntry(std::size_t entrySize, const std::string& name,
                                                  const std::string& folded) noexcept {
         return 2 * entrySize + 64 + text(name) + text(folded);
