@@ -432,7 +432,9 @@ FolderListings::Kept FolderListings::read(const std::string& path, const Identit
     // have fit; it gives the same results, its wildcards streaming past.
     // (A record: 8 bytes and the name padded to 4, at most 264 bytes; a
     // name of 16 bytes or more is counted twice with its closing 0.)
-    static_assert(2 * sizeof(Listing::Entry) + 64 + 2 * (255 + 1) >= 3 * (8 + 255 + 1),
+    constexpr std::size_t kLongestName = 255;
+    constexpr std::size_t kLongestRecord = 8 + kLongestName + 1;
+    static_assert(2 * sizeof(Listing::Entry) + 64 + 2 * (kLongestName + 1) >= 3 * kLongestRecord,
                   "a listed entry is counted at three times its record or more");
     if (st.st_size > 0 && static_cast<std::uint64_t>(st.st_size) / 2 * 3 > room) {
         compact = std::make_unique<Compact>();
