@@ -12,6 +12,15 @@
 //                                       walk of two links to "." (DIR/a, DIR/b)
 //   quendal-bench-gen pages FILES DIR    FILES files and 4,000 pages in DIR,
 //                                       each page naming three of the files
+//   quendal-bench-gen wildcards FILES DIR
+//                                       DIR/page.html with 1,000 distinct lines
+//                                       "*" + 200 "a" + "b<n>" beside FILES files
+//                                       named 235 "a" and a number, none matched
+//   quendal-bench-gen pastbound FILES DIR
+//                                       DIR/n/ with FILES empty files of 240-byte
+//                                       names (past the listing bound from some
+//                                       60,000) and DIR/page.html with 1,000
+//                                       references to them in upper case
 //   quendal-bench-gen flood crafted|plain DIR
 //                                       DIR/n/ with 60,000 names and
 //                                       DIR/page.html with 300,000 references
@@ -125,6 +134,37 @@ bool writeWildcards(const std::filesystem::path& dir, unsigned files) {
     return writePage(dir / "page.html", body);
 }
 
+// 235 "a" and a five-digit number: 240 bytes.
+std::string longName(unsigned i) {
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%05u", i);
+    return std::string(235, 'a') + digits;
+}
+
+bool writeDistinctWildcards(const std::filesystem::path& dir, unsigned files) {
+    std::filesystem::create_directories(dir);
+    for (unsigned i = 0; i < files; ++i)
+        std::ofstream(dir / longName(i), std::ios::binary);
+    std::string body;
+    for (int i = 0; i < 1000; ++i)
+        body += imageLine("*" + std::string(200, 'a') + "b" + std::to_string(i));
+    return writePage(dir / "page.html", body);
+}
+
+bool writePastBound(const std::filesystem::path& dir, unsigned files) {
+    std::filesystem::create_directories(dir / "n");
+    for (unsigned i = 0; i < files; ++i)
+        std::ofstream(dir / "n" / longName(i), std::ios::binary);
+    std::string body;
+    for (unsigned line = 0; line < 1000; ++line) {
+        std::string upper = longName(line * 7919u % files);
+        for (char& c : upper)
+            c = c == 'a' ? 'A' : c;
+        body += imageLine("n/" + upper);
+    }
+    return writePage(dir / "page.html", body);
+}
+
 bool writeAliases(const std::filesystem::path& dir, unsigned files) {
     writeFiles(dir, files);
     std::filesystem::create_directory_symlink(".", dir / "a");
@@ -187,7 +227,9 @@ bool writeFlood(const std::filesystem::path& dir, bool crafted) {
 
 int main(int argc, char** argv) {
     if (argc != 4) {
-        std::cerr << "usage: quendal-bench-gen crlf|line|refs|wildcard|alias|pages AMOUNT TARGET\n"
+        std::cerr << "usage: quendal-bench-gen "
+                     "crlf|line|refs|wildcard|wildcards|pastbound|alias|pages AMOUNT "
+                     "TARGET\n"
                      "       quendal-bench-gen flood crafted|plain TARGET\n";
         return 2;
     }
@@ -203,6 +245,10 @@ int main(int argc, char** argv) {
         ok = writeReferences(argv[3], files);
     else if (kind == "wildcard")
         ok = writeWildcards(argv[3], files);
+    else if (kind == "wildcards")
+        ok = writeDistinctWildcards(argv[3], files);
+    else if (kind == "pastbound" && files > 0)
+        ok = writePastBound(argv[3], files);
     else if (kind == "alias" && files > 0)
         ok = writeAliases(argv[3], files);
     else if (kind == "pages" && files > 0)

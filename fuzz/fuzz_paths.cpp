@@ -6,6 +6,7 @@
 #include "analysis/FileTable.h"
 #include "analysis/TextWidth.h"
 #include "platform/PathRules.h"
+#include "platform/Wildcard.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -112,8 +113,15 @@ void checkWindowsExpand(std::string_view reference, FuzzedDataProvider& in) {
 }
 
 void checkMatching(std::string_view name, std::string_view pattern) {
-    // Runs for its time as much as its result: patterns full of '*' must not explode.
-    (void)platform::wildcardMatch(pattern, name);
+    // The matcher taken apart once against the rule read byte by byte.
+    const std::string foldedPattern = platform::foldCase(pattern);
+    const std::string foldedName = platform::foldCase(name);
+    const bool byBytes = platform::greedyWildcardMatch(foldedPattern, foldedName) ||
+                         (foldedPattern.ends_with(".*") &&
+                          platform::greedyWildcardMatch(
+                              foldedPattern.substr(0, foldedPattern.size() - 2), foldedName));
+    check(platform::wildcardMatch(pattern, name) == byBytes,
+          "the wildcard matcher agrees with the rule read byte by byte");
     check(platform::wildcardMatch("*", name), "'*' matches every name");
     if (!platform::hasWildcards(name))
         check(platform::wildcardMatch(name, name), "a plain name matches itself");

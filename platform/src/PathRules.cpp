@@ -1,14 +1,13 @@
 #include "platform/PathRules.h"
 
 #include "base/Encoding.h"
+#include "platform/Wildcard.h"
 
 #include <vector>
 
 namespace platform {
 
 namespace {
-
-using base::characterEnd;
 
 bool isAsciiLetter(char c) noexcept {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -59,6 +58,12 @@ std::string_view beforeNul(std::string_view reference) noexcept {
     return reference.substr(0, reference.find('\0'));
 }
 
+std::vector<std::string_view> pathNames(std::string_view path) {
+    std::vector<std::string_view> names;
+    appendNames(names, path, [](char c) { return c == '/'; });
+    return names;
+}
+
 std::string foldCase(std::string_view name) {
     std::string folded(name);
     for (std::size_t i = 0; i < folded.size(); ++i) {
@@ -80,47 +85,8 @@ bool hasWildcards(std::string_view name) noexcept {
     return name.find_first_of("*?") != std::string_view::npos;
 }
 
-namespace {
-
-bool globMatch(std::string_view pattern, std::string_view name) noexcept {
-    std::size_t p = 0;
-    std::size_t n = 0;
-    std::size_t starPattern = std::string_view::npos;
-    std::size_t starName = 0;
-    while (n < name.size()) {
-        if (p < pattern.size() && pattern[p] == '*') {
-            starPattern = p++;
-            starName = n;
-        } else if (p < pattern.size() && pattern[p] == '?') {
-            ++p;
-            n = characterEnd(name, n);
-        } else if (p < pattern.size() && pattern[p] == name[n]) {
-            ++p;
-            ++n;
-        } else if (starPattern != std::string_view::npos) {
-            p = starPattern + 1;
-            starName = characterEnd(name, starName);
-            n = starName;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == '*')
-        ++p;
-    return p == pattern.size();
-}
-
-} // namespace
-
 bool wildcardMatch(std::string_view pattern, std::string_view name) {
-    return foldedWildcardMatch(foldCase(pattern), foldCase(name));
-}
-
-bool foldedWildcardMatch(std::string_view foldedPattern, std::string_view foldedName) noexcept {
-    if (globMatch(foldedPattern, foldedName))
-        return true;
-    return foldedPattern.size() >= 2 && foldedPattern.ends_with(".*") &&
-           globMatch(foldedPattern.substr(0, foldedPattern.size() - 2), foldedName);
+    return Wildcard(foldCase(pattern)).matches(foldCase(name));
 }
 
 namespace winpath {
@@ -246,7 +212,7 @@ std::string expand(std::string_view reference, std::string_view currentDir) {
     const auto isSeparator = [](char c) { return c == '/' || c == '\\'; };
     std::vector<std::string_view> names;
     if (!isSeparator(reference.front()))
-        appendNames(names, currentDir, [](char c) { return c == '/'; });
+        names = pathNames(currentDir);
     appendNames(names, reference, isSeparator);
     const std::vector<std::string_view> resolved =
         resolveDots(names, [](std::string_view name, bool) { return name; });

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <ctime>
 #include <initializer_list>
 #include <string>
@@ -254,6 +255,112 @@ TEST_F(FolderListingsTest, TheFileSystemSeesTheDiskAsItIsAtEachStart) {
     fs.forgetListings();
     EXPECT_EQ(fs.findFirst(at("site/f003.gif"))->size, 6);
     EXPECT_FALSE(fs.findFirst(at("site/f004.gif")));
+}
+
+// Names of 240 bytes, all "a" but for a number at their end.
+std::string longName(int i) {
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%05d", i);
+    return std::string(235, 'a') + digits;
+}
+
+// The hostile wildcards: a star, 200 "a" and a "b" that no name holds. Each
+// distinct one used to be matched against every name, restarting at every
+// place of each; the literal end, the bytes a name must hold and the
+// matcher taken apart once leave almost no name to compare. No clock: the
+// names compared are counted.
+TEST_F(FolderListingsTest, DistinctWildcardsCompareFewNames) {
+    constexpr int kFiles = 2000;
+    for (int i = 0; i < kFiles; ++i)
+        dir.write("site/" + longName(i), "x");
+    ageFolder("site");
+    platform::FolderListings listings;
+    constexpr int kPatterns = 300;
+    for (int n = 0; n < kPatterns; ++n) {
+        const std::string run = "*" + std::string(200, 'a');
+        const std::string pattern = n % 3 == 0   ? run + "b" + std::to_string(n)
+                                    : n % 3 == 1 ? run + "b" + std::to_string(n) + "*"
+                                                 : "A" + run + "?B" + std::to_string(n) + ".*";
+        ASSERT_FALSE(find(listings, at("site"), pattern)) << pattern;
+    }
+    EXPECT_EQ(listings.patternScans(), std::size_t{kPatterns});
+    EXPECT_LE(listings.namesCompared(), std::size_t{4 * kPatterns})
+        << "each distinct wildcard was compared with the whole folder";
+
+    // What does match is still found first in listing order.
+    EXPECT_EQ(find(listings, at("site"), "*" + std::string(200, 'A') + "01999")->name,
+              longName(1999));
+    EXPECT_EQ(find(listings, at("site"), "A*0?0")->name, longName(0));
+    EXPECT_EQ(find(listings, at("site"), "*7")->name, longName(7));
+    EXPECT_EQ(find(listings, at("site"), "*")->name, ".");
+}
+
+// Past the bound the listing is not kept, but an index of its folded names
+// (hashes and positions) is: a look-up reads the entries its hash leads to,
+// not the whole folder.
+TEST_F(FolderListingsTest, PastTheBoundALookUpReadsAboutOneEntry) {
+    constexpr int kFiles = 3000;
+    for (int i = 0; i < kFiles; ++i)
+        dir.write("site/" + longName(i).substr(200) + ".gif", "x");
+    // Names that fold alike: the first in listing order that can be examined wins.
+    dir.write("site/Twin.GIF", "1");
+    dir.write("site/twin.gif", "22");
+    dir.write("site/Sub/inner.txt", "i");
+    ASSERT_EQ(::symlink((longName(7).substr(200) + ".gif").c_str(), at("site/Link.gif").c_str()),
+              0);
+    ASSERT_EQ(::symlink("missing", at("site/Dangling.gif").c_str()), 0);
+    ageFolder("site");
+
+    // The names alone take more than either bound. The folder's own size
+    // tells at once that it cannot be kept under the first; under the second
+    // that shows only while its names are read.
+    for (const std::size_t bound : {std::size_t{256} << 10, std::size_t{640} << 10}) {
+        SCOPED_TRACE(bound);
+        ageFolder("site");
+        platform::FolderListings indexed(bound);
+        platform::FolderListings streamed(0);
+        platform::FolderListings kept;
+        const auto same = [&](const std::string& folder, const std::string& name) {
+            const auto expected = find(kept, at(folder), name);
+            for (platform::FolderListings* listings : {&indexed, &streamed}) {
+                const auto found = find(*listings, at(folder), name);
+                EXPECT_EQ(found ? found->name : "", expected ? expected->name : "")
+                    << folder << " " << name;
+            }
+            return expected ? expected->name : "";
+        };
+        EXPECT_EQ(same("site", "TWIN.GIF"), "Twin.GIF");
+        EXPECT_EQ(same("site", "twin.gif"), "twin.gif");
+        EXPECT_EQ(same("site", "LINK.GIF"), "Link.gif");
+        EXPECT_EQ(same("site", "dangling.gif"), "");
+        EXPECT_EQ(same("SITE/SUB", "INNER.TXT"), "inner.txt");
+        EXPECT_EQ(same("site", "none.gif"), "");
+        EXPECT_EQ(indexed.indexedFolders(), 1u) << "site, and only site, is past the bound";
+        EXPECT_LE(indexed.keptBytes(), bound);
+
+        const std::size_t before = indexed.namesCompared();
+        for (int i = 0; i < 1000; ++i) {
+            const std::string upper = std::string(35, 'A') + longName(i * 3).substr(235) + ".GIF";
+            const auto found = find(indexed, at("site"), upper);
+            ASSERT_TRUE(found) << upper;
+            EXPECT_EQ(found->name, longName(i * 3).substr(200) + ".gif");
+        }
+        EXPECT_LE(indexed.namesCompared() - before, 1100u)
+            << "look-ups past the bound read the whole folder";
+
+        // The next analysis keeps the index of the unchanged folder, and reads a
+        // changed one again.
+        indexed.startAnalysis();
+        EXPECT_EQ(same("site", std::string(35, 'A') + "00009.GIF"),
+                  longName(9).substr(200) + ".gif");
+        const std::size_t reads = indexed.folderReads();
+        dir.write("site/New" + std::to_string(bound) + ".gif", "n");
+        indexed.startAnalysis();
+        kept.startAnalysis();
+        EXPECT_EQ(same("site", "NEW" + std::to_string(bound) + ".GIF"),
+                  "New" + std::to_string(bound) + ".gif");
+        EXPECT_GT(indexed.folderReads(), reads);
+    }
 }
 
 } // namespace

@@ -4,15 +4,28 @@
 //
 // A listing is kept per folder identity (device and inode), so links that
 // lead back into a folder ("a -> .") never multiply it, and the memory all
-// listings take stays below a bound: past it a folder is searched as it
-// streams past instead of kept. Between analyses (startAnalysis) a kept
-// listing is used again only while its folder's identity and change times are
-// those it was read with; what is known about each entry (size, type, date)
-// and each wildcard's result is taken afresh in every analysis, so each one
-// sees the disk as it is when it starts. POSIX only.
+// listings take stays below a bound. Past it a folder's names are not kept,
+// only a compact index of them (the hash of each folded name and where the
+// entry lies in the folder's stream) when that fits, else the folder is
+// searched as it streams past. Between analyses (startAnalysis) a kept
+// listing or index is used again only while its folder's identity and change
+// times are those it was read with; what is known about each entry (size,
+// type, date) and each wildcard's result is taken afresh in every analysis,
+// so each one sees the disk as it is when it starts.
+//
+// Two rules hold whatever is kept:
+// - The link rule: an entry that may be a symbolic link is examined by its
+//   whole path every time, never from the open folder, since the system
+//   follows only so many links in one path and an entry the path cannot
+//   reach is missing.
+// - The wildcard rule: a wildcard's first match is kept for the folder only
+//   when no link matched before it (or was it), as another path to the
+//   folder may reach that link or not.
+// POSIX only.
 #ifndef _WIN32
 
 #include "base/HashIndex.h"
+#include "platform/PathRules.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -52,10 +65,6 @@ struct NamedEntry {
     EntryInfo info;
 };
 
-/// The names of a '/'-separated path, in order, without the empty ones that
-/// doubled, leading and closing slashes leave.
-[[nodiscard]] std::vector<std::string_view> pathNames(std::string_view path);
-
 /// folder and name joined by one '/'.
 [[nodiscard]] std::string joinPath(std::string_view folder, std::string_view name);
 
@@ -70,21 +79,133 @@ struct NamedEntry {
 [[nodiscard]] std::optional<NamedEntry> caseBlindEntry(const std::string& folder,
                                                        std::string_view name, int& folderError);
 
+// The small rules the listings are kept by, each with what it guarantees.
+
+/// Which analysis a piece of knowledge was last confirmed in.
+/// Invariant: knowledge whose generation is not the current one is never
+/// used as it stands; it is confirmed (or read) again first. advance() makes
+/// everything known stale at once without visiting it, and 0 (what fresh
+/// knowledge starts with) is never current.
+class Generations {
+public:
+    using Generation = std::uint32_t;
+    [[nodiscard]] Generation current() const noexcept { return m_current; }
+    [[nodiscard]] bool isCurrent(Generation g) const noexcept { return g == m_current; }
+    void advance() noexcept { m_current = m_current == UINT32_MAX ? 1 : m_current + 1; }
+
+private:
+    Generation m_current = 1;
+};
+
+/// When a listing read at one moment may be trusted in a later analysis.
+/// Invariant: a folder whose entries changed within the margin before it was
+/// read ("racy") is never trusted across analyses, since a second change in
+/// the same tick of its time stamp would not show. Local file systems stamp
+/// with the kernel's coarse clock (a few milliseconds behind): the fine
+/// margin. A stamp of whole seconds comes from one that keeps seconds or,
+/// like FAT, two: the coarse margin. A stamp ahead of the reading is racy.
+struct ChangeTimeMargin {
+    static constexpr std::int64_t kFineNs = 50'000'000;
+    static constexpr std::int64_t kCoarseNs = 2'000'000'000;
+    [[nodiscard]] static bool tooRecent(std::int64_t modifiedNs, std::int64_t readAtNs) noexcept {
+        const bool wholeSeconds = modifiedNs % 1'000'000'000 == 0;
+        return modifiedNs >= readAtNs - (wholeSeconds ? kCoarseNs : kFineNs);
+    }
+};
+
+/// The folder descriptors kept listings hold open, so that examining an
+/// entry does not walk its whole path again.
+/// Invariant: held() is the number of kept listings and indexes holding a
+/// descriptor, never above kMax; one that gets none works by path instead.
+/// kMax leaves plenty of descriptors to the rest of the process.
+class DescriptorBudget {
+public:
+    static constexpr int kMax = 256;
+    /// Takes one descriptor's place; false when none is left.
+    [[nodiscard]] bool take() noexcept {
+        if (m_held >= kMax)
+            return false;
+        ++m_held;
+        return true;
+    }
+    void giveBack() noexcept { --m_held; }
+    [[nodiscard]] int held() const noexcept { return m_held; }
+
+private:
+    int m_held = 0;
+};
+
+/// The bytes kept listings, indexes, wildcard results and resolved paths take
+/// (estimates of their heap, by MemoryEstimate).
+/// Invariant: used() never exceeds bound(): a piece is added only after
+/// fits() said yes, and taken off by the amount it was added with when it is
+/// dropped.
+class MemoryBudget {
+public:
+    explicit MemoryBudget(std::size_t bound) noexcept : m_bound(bound) {}
+    [[nodiscard]] std::size_t bound() const noexcept { return m_bound; }
+    [[nodiscard]] std::size_t used() const noexcept { return m_used; }
+    /// What may still be added.
+    [[nodiscard]] std::size_t room() const noexcept { return m_bound - m_used; }
+    [[nodiscard]] bool fits(std::size_t bytes) const noexcept { return bytes <= room(); }
+    void add(std::size_t bytes) noexcept { m_used += bytes; }
+    void remove(std::size_t bytes) noexcept { m_used -= bytes; }
+
+private:
+    std::size_t m_bound;
+    std::size_t m_used = 0;
+};
+
+/// What each kept piece is counted as against the MemoryBudget: its heap,
+/// rounded up, with the slack of the containers it lives in.
+struct MemoryEstimate {
+    /// Heap of a text: short texts live inside the string object itself.
+    [[nodiscard]] static std::size_t text(const std::string& text) noexcept {
+        return text.capacity() > 15 ? text.capacity() + 1 : 0;
+    }
+    /// One entry of a kept listing (name, folded name, what is known of it),
+    /// with the vector's slack and its index slots: at least three times the
+    /// bytes of the entry's record in the folder, which lets a folder's own
+    /// size tell that it cannot be kept.
+    [[nodiscard]] static std::size_t listedEntry(std::size_t entrySize, const std::string& name,
+                                                 const std::string& folded) noexcept {
+        return 2 * entrySize + 64 + text(name) + text(folded);
+    }
+    /// One entry of a compact index: a hash and a position, twice for the
+    /// vector's slack.
+    [[nodiscard]] static std::size_t indexedEntry() noexcept { return std::size_t{2} * 16; }
+    /// The order of a listing's names read from their ends and their
+    /// byte signatures, for narrowing wildcards: per entry.
+    [[nodiscard]] static std::size_t wildcardAidPerEntry() noexcept {
+        return sizeof(std::uint32_t) + sizeof(std::uint64_t);
+    }
+    /// A wildcard's kept result.
+    [[nodiscard]] static std::size_t wildcardResult(const std::string& folded) noexcept {
+        return sizeof(std::pair<std::string, std::optional<std::uint32_t>>) + 32 + text(folded);
+    }
+    /// A folder path asked and what it resolved to.
+    [[nodiscard]] static std::size_t resolvedPath(std::size_t askedSize,
+                                                  std::size_t resolvedSize) noexcept {
+        return 2 * askedSize + resolvedSize + 96;
+    }
+};
+
 class FolderListings {
 public:
-    /// Enough for some 300,000 names; most sites need a few hundred KiB.
+    /// Enough for some 300,000 names kept whole (or 1,500,000 in compact
+    /// indexes); most sites need a few hundred KiB.
     static constexpr std::size_t kDefaultMemoryBound = std::size_t{48} << 20;
 
-    /// memoryBound: the bytes kept listings, and the wildcard results kept
-    /// with them, may take together.
+    /// memoryBound: the bytes kept listings, compact indexes, and the
+    /// wildcard results and resolved folders kept with them, may take together.
     explicit FolderListings(std::size_t memoryBound = kDefaultMemoryBound);
     ~FolderListings();
     FolderListings(const FolderListings&) = delete;
     FolderListings& operator=(const FolderListings&) = delete;
 
     /// Begins a new analysis: every entry and folder is examined again when
-    /// next used, and a kept listing is read again unless its folder is
-    /// unchanged since it was read.
+    /// next used, and a kept listing or index is read again unless its
+    /// folder is unchanged since it was read.
     void startAnalysis();
 
     /// The folder on disk that a full folder path names (absolute, no byte
@@ -105,52 +226,77 @@ public:
     [[nodiscard]] std::optional<NamedEntry> findPattern(const std::string& folder,
                                                         std::string_view pattern);
 
-    /// What the kept listings, wildcard results and resolved folders take, in bytes (an
-    /// estimate of the heap they hold); never above the bound.
-    [[nodiscard]] std::size_t keptBytes() const noexcept { return m_keptBytes; }
-    /// How many folder listings are kept.
+    /// What the kept listings, indexes, wildcard results and resolved folders
+    /// take, in bytes (an estimate of the heap they hold); never above the bound.
+    [[nodiscard]] std::size_t keptBytes() const noexcept { return m_memory.used(); }
+    /// How many folder listings are kept whole.
     [[nodiscard]] std::size_t keptFolders() const noexcept { return m_byIdentity.size(); }
-    /// How many times a folder was read from disk, kept or not.
+    /// How many folders past the bound are kept as a compact index.
+    [[nodiscard]] std::size_t indexedFolders() const noexcept { return m_compact.size(); }
+    /// How many times a folder was read from disk to be kept or indexed.
     [[nodiscard]] std::size_t folderReads() const noexcept { return m_folderReads; }
     /// How many times a wildcard was matched against a whole folder.
     [[nodiscard]] std::size_t patternScans() const noexcept { return m_patternScans; }
+    /// How many names look-ups and wildcards compared, from kept listings,
+    /// indexes or folders streaming past: the work that must stay near one
+    /// per look-up whatever the folder's size.
+    [[nodiscard]] std::size_t namesCompared() const noexcept { return m_namesCompared; }
 
 private:
     struct Listing;
+    struct Compact;
+    using Identity = std::pair<std::uint64_t, std::uint64_t>;
     struct IdentityHash {
-        std::size_t operator()(const std::pair<std::uint64_t, std::uint64_t>& id) const noexcept;
+        std::size_t operator()(const Identity& id) const noexcept;
+    };
+    // What is kept of a folder: its listing, or past the bound its compact
+    // index, or (both null) nothing.
+    struct Kept {
+        Listing* listing = nullptr;
+        Compact* compact = nullptr;
     };
 
-    // The kept listing of the folder at path, examined as stamp; reads and
-    // keeps it when there is room. Nothing when it cannot be read or kept.
-    Listing* listing(const std::string& path, const FolderStamp& stamp);
+    // What is kept of the folder at path, examined as stamp; reads it when
+    // nothing current is kept and there is room.
+    Kept kept(const std::string& path, const FolderStamp& stamp);
+    Kept read(const std::string& path, const Identity& key);
+    // True when knowledge confirmed in generation of a folder read as stamp
+    // (racy or not) still holds in this analysis; confirms it if so.
+    bool stillCurrent(Generations::Generation& generation, const FolderStamp& stamp, bool racy,
+                      const std::string& path);
+    void drop(Listing& list);
+    void drop(Compact& compact);
     std::optional<EntryInfo> info(Listing& list, std::size_t index, const std::string& path);
     std::optional<NamedEntry> subfolder(const std::string& folder, const FolderStamp& stamp,
                                         std::string_view name);
     std::optional<NamedEntry> findIn(const std::string& folder, const FolderStamp& stamp,
                                      std::string_view name, bool folderOnly);
+    std::optional<NamedEntry> findIndexed(Compact& compact, const std::string& folder,
+                                          const std::string& folded, bool folderOnly);
+    std::optional<std::uint32_t> firstMatch(Listing& list, const std::string& folder,
+                                            const std::string& folded, bool& metLink);
     std::optional<FolderStamp> stampOf(const std::string& folder);
     std::optional<std::pair<std::string, FolderStamp>> walk(std::string_view asked);
 
-    std::size_t m_memoryBound;
-    std::size_t m_keptBytes = 0;
-    std::uint32_t m_generation = 1;
-    std::unordered_map<std::pair<std::uint64_t, std::uint64_t>, std::unique_ptr<Listing>,
-                       IdentityHash>
-        m_byIdentity;
+    MemoryBudget m_memory;
+    Generations m_generations;
+    DescriptorBudget m_descriptors;
+    std::unordered_map<Identity, std::unique_ptr<Listing>, IdentityHash> m_byIdentity;
+    std::unordered_map<Identity, std::unique_ptr<Compact>, IdentityHash> m_compact;
     // The folder resolveFolder gave last, so that the findName or
     // findPattern that follows it need not examine it again.
     std::optional<std::pair<std::string, FolderStamp>> m_lastFolder;
     // Folder paths asked in this analysis and what they resolved to, so
-    // that each reference does not walk its whole path again.
+    // that each reference does not walk its whole path again; a quarter of
+    // the bound at most, so that paths cannot crowd out listings.
     std::unordered_map<std::string, std::optional<std::pair<std::string, FolderStamp>>> m_resolved;
     std::size_t m_resolvedBytes = 0;
-    // Folders found too big to keep in this analysis, so they are not read
-    // to the bound again before each search.
-    std::unordered_set<std::pair<std::uint64_t, std::uint64_t>, IdentityHash> m_tooLarge;
-    int m_openFolders = 0;
+    // Folders found too big to keep even as an index in this analysis, so
+    // they are not read to the bound again before each search.
+    std::unordered_set<Identity, IdentityHash> m_tooLarge;
     std::size_t m_folderReads = 0;
     std::size_t m_patternScans = 0;
+    std::size_t m_namesCompared = 0;
 };
 
 } // namespace platform

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -14,6 +15,11 @@ namespace platform {
 /// Every place that takes a reference apart (the page reader, the scan's
 /// AddFile, the expansions of both hosts) cuts it here.
 [[nodiscard]] std::string_view beforeNul(std::string_view reference) noexcept;
+
+/// The names of a '/'-separated path, in order, without the empty ones that
+/// doubled, leading and closing slashes leave. The one splitting rule: the
+/// expansions of both flavours split the same way at their own separators.
+[[nodiscard]] std::vector<std::string_view> pathNames(std::string_view path);
 
 /// Case folding for look-ups: "A"–"Z" become "a"–"z", and the upper-case
 /// letters of Latin-1 written in UTF-8 ("Ä", "Ö", "Ü", "À" …, not "×")
@@ -25,15 +31,12 @@ namespace platform {
 
 /// Matches a name against a pattern of a directory search, without regard
 /// to letter case (foldCase): "*" stands for any run of characters, "?" for
-/// exactly one character (as base/Encoding.h decodes them), every other character for itself. As on
-/// Windows, a pattern ending in ".*" also matches the name without that extension, so "*.*" matches
-/// every name.
+/// exactly one character (as base/Encoding.h decodes them), every other byte
+/// for itself. As on Windows, a pattern ending in ".*" also matches the name
+/// without that extension, so "*.*" matches every name. Its cost grows with
+/// the lengths of pattern and name, not their product; matching one pattern
+/// against a whole folder takes it apart once instead: Wildcard (Wildcard.h).
 [[nodiscard]] bool wildcardMatch(std::string_view pattern, std::string_view name);
-
-/// wildcardMatch for a pattern and a name that are both foldCase'd already,
-/// so that matching one pattern against a whole folder folds nothing again.
-[[nodiscard]] bool foldedWildcardMatch(std::string_view foldedPattern,
-                                       std::string_view foldedName) noexcept;
 
 namespace winpath {
 
@@ -53,7 +56,8 @@ namespace winpath {
 ///   trailing dots and blanks, and a trailing separator is kept.
 /// - The reference ends at its first byte 0. An empty reference gives "".
 ///
-/// The result is not limited in length; see withinPathLimit().
+/// The result is not limited in length; a look-up finds nothing past the
+/// host's own limit (FileSystem::findFirst).
 [[nodiscard]] std::string expand(std::string_view reference, std::string_view currentDir);
 
 } // namespace winpath
@@ -73,7 +77,8 @@ namespace posixpath {
 ///   blanks). A trailing separator is kept.
 /// - The reference ends at its first byte 0. An empty reference gives "".
 ///
-/// The result is not limited in length; see withinPathLimit().
+/// The result is not limited in length; a look-up finds nothing past the
+/// host's own limit (FileSystem::findFirst).
 [[nodiscard]] std::string expand(std::string_view reference, std::string_view currentDir);
 
 } // namespace posixpath
