@@ -23,10 +23,12 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -107,7 +109,7 @@ void checkWindowsExpand(std::string_view reference, FuzzedDataProvider& in) {
     // ("\\.\x" is the device namespace and keeps its dot).
     std::vector<std::string> names = split(full, '\\');
     if (full.starts_with("\\\\"))
-        names.erase(names.begin(), names.begin() + std::min<std::size_t>(names.size(), 4));
+        names.erase(names.begin(), names.begin() + std::min<std::ptrdiff_t>(std::ssize(names), 4));
     for (const std::string& name : names)
         check(name != "." && (name != ".." || threeDotFolder), "windows: dots resolved");
 }
@@ -232,7 +234,7 @@ std::string linkedReference(FuzzedDataProvider& in) {
 void checkLookups(const std::string& reference) {
     static const LinkedSite site;
     static platform::PosixFileSystem kept;
-    static platform::FolderListings bounded(16 * 1024);
+    static platform::FolderListings bounded(std::size_t{16} * 1024);
     const std::string full = platform::posixpath::expand(reference, site.root());
 
     const auto found = kept.findFirst(full);
@@ -252,7 +254,7 @@ void checkLookups(const std::string& reference) {
         other = platform::hasWildcards(name) ? bounded.findPattern(*folder, name)
                                              : bounded.findName(*folder, name);
     check(found.has_value() == other.has_value(), "links: a cache without room finds the same");
-    check(bounded.keptBytes() <= 16 * 1024, "links: the cache stays within its bound");
+    check(bounded.keptBytes() <= std::size_t{16} * 1024, "links: the cache stays within its bound");
     if (!found)
         return;
     check(other->name == found->name, "links: a cache without room finds the same entry");

@@ -82,9 +82,9 @@ std::vector<analysis::PageReference> readAll(std::string_view page,
 bool agrees(const analysis::PageReference& got, const Expected& want) {
     if (got.line != want.line)
         return false;
-    constexpr std::size_t kept = analysis::ReferenceReader::kMaxReference;
-    if (want.asWritten.size() > kept)
-        return got.tooLong && got.asWritten == std::string_view(want.asWritten).substr(0, kept);
+    constexpr std::size_t kKept = analysis::ReferenceReader::kMaxReference;
+    if (want.asWritten.size() > kKept)
+        return got.tooLong && got.asWritten == std::string_view(want.asWritten).substr(0, kKept);
     return !got.tooLong && got.asWritten == want.asWritten;
 }
 
@@ -116,6 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // page from the rest.
     std::vector<std::size_t> pieces;
     const int pieceCount = provider.ConsumeIntegralInRange<int>(0, 8);
+    pieces.reserve(static_cast<std::size_t>(pieceCount));
     for (int i = 0; i < pieceCount; ++i)
         pieces.push_back(provider.ConsumeIntegralInRange<std::size_t>(0, 70000));
     // Doubling steps keep most pages small and fast while some pass 64 KiB.

@@ -183,7 +183,8 @@ TEST_F(PageScanTest, DuplicatesAreTheSameFileOnDiskHoweverItIsNamed) {
     scan.onRowListed([&](const analysis::ListedRow& row) { fullPaths.emplace_back(row.fullPath); });
     analyse(page);
     const std::string upperDeep(60, 'D');
-    EXPECT_EQ(rows(), (Rows{{display(page), analysis::FormatSize(std::filesystem::file_size(page))},
+    EXPECT_EQ(rows(), (Rows{{display(page), analysis::FormatSize(static_cast<std::int64_t>(
+                                                std::filesystem::file_size(page)))},
                             {display(inSite("BILDER/LOGO.GIF")), "100 Byte"},
                             {display(inSite(upperDeep + "1/SAME.GIF")), "100 Byte"},
                             {display(inSite(upperDeep + "2/SAME.GIF")), "100 Byte"}}));
@@ -231,7 +232,8 @@ TEST_F(PageScanTest, ReferencesThatAreNotUtf8AreReadAsWindows1252) {
     writeSized("alt\xe4.gif", 22);
 #endif
     analyse(page);
-    Rows expected{{display(page), analysis::FormatSize(std::filesystem::file_size(page))},
+    Rows expected{{display(page), analysis::FormatSize(
+                                      static_cast<std::int64_t>(std::filesystem::file_size(page)))},
                   {display(inSite("GR\xc3\x96\xc3\x9f"
                                   "E.GIF")),
                    "11 Byte"}};

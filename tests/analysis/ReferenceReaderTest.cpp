@@ -64,7 +64,7 @@ const Case kCases[] = {
     {"last line needs no line end", "x\nsrc=\"z.gif\"", {"Z.GIF"}},
     {"lines without SRC give nothing", "<html>\n<p>sr c</p>\r\nSR\nC\r\n", {}},
     {"split SRC across a line end is not one", "sr\nc=\"a\"\rs\r\nrc=\"b\"", {}},
-    {"byte 0 ends the reference", std::string("src=\"a\0b\"\nsrc=\0\"c\"", 19), {"A", "C"}},
+    {"byte 0 ends the reference", std::string("src=\"a\0b\"\nsrc=\0\"c\"", 18), {"A", "C"}},
 };
 
 TEST(ReferenceReader, TakesOneReferencePerLineInEveryPiecing) {
@@ -139,7 +139,8 @@ TEST(ReferenceReader, GivesNothingFromALineWhoseEndFailsToRead) {
     // The read fails after the closing quote but before the line end.
     const std::string page = "src=\"a\"\nsrc=\"b\" and more";
     auto source = std::make_unique<PiecewiseReader>(page, 1 << 20);
-    platform::FailingReader failing(std::move(source), page.size() - 3, platform::SystemCode::IoDevice);
+    platform::FailingReader failing(std::move(source), page.size() - 3,
+                                    platform::SystemCode::IoDevice);
     analysis::ReferenceReader reader(failing);
     const auto first = reader.next();
     ASSERT_TRUE(first);

@@ -166,6 +166,7 @@ inline pid_t startCheck(const std::vector<std::string>& args, const fs::path& cw
     std::vector<std::string> argv{QUENDAL_CHECK_EXE};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> rawArgv;
+    rawArgv.reserve(argv.size() + 1);
     for (std::string& arg : argv)
         rawArgv.push_back(arg.data());
     rawArgv.push_back(nullptr);

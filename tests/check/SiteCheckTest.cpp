@@ -312,7 +312,7 @@ TEST_F(SiteCheckTest, LimitDecidesVerdictAndExitStatus) {
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;
-        args.push_back("seite.html");
+        args.emplace_back("seite.html");
         const ProcessResult run = runCheck(args, m_dir.path());
         SCOPED_TRACE(testing::PrintToString(args));
         EXPECT_EQ(run.status, c.status) << run.err;
@@ -549,7 +549,7 @@ TEST_F(SiteCheckTest, ReportFileIsNeitherAStandardStreamNorAFileTheRunReads) {
     const std::string err = dir + "/err.txt";
     constexpr int kWritten = O_WRONLY | O_CREAT | O_TRUNC;
     const auto wellFormedReport = [&] {
-        const std::string report = readFile(m_dir.path() / "r.xml");
+        std::string report = readFile(m_dir.path() / "r.xml");
         EXPECT_TRUE(report.starts_with("<?xml")) << report;
         EXPECT_TRUE(report.ends_with("</testsuites>\n")) << report;
         return report;

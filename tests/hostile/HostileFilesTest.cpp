@@ -416,7 +416,7 @@ TEST_F(HostileFiles, TotalsPastTheLargestCountNeverWrap) {
 TEST_F(HostileFiles, SeventyThousandReferencesLoseNoRow) {
     constexpr int kFiles = 70000;
     std::string page;
-    page.reserve(kFiles * 24);
+    page.reserve(static_cast<std::size_t>(kFiles) * 24);
     std::vector<std::string> names;
     for (int i = 0; i < kFiles; ++i) {
         char name[16];
@@ -461,9 +461,9 @@ TEST_F(HostileFiles, ReferencesThatCannotNameAFileAreSkipped) {
 
     const std::vector<std::string> references = {
         folder + "/" + folder + "/" + folder + "/tief.gif",
-        std::string(5000, 'x') + ".gif", // beyond PATH_MAX
-        std::string(300, 'n') + ".gif",  // beyond NAME_MAX
-        std::string(70 * 1024, 'y'),     // beyond what the reader keeps
+        std::string(5000, 'x') + ".gif",          // beyond PATH_MAX
+        std::string(300, 'n') + ".gif",           // beyond NAME_MAX
+        std::string(std::size_t{70} * 1024, 'y'), // beyond what the reader keeps
         "loop1",
         "loop2",
         "self",

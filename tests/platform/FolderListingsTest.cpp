@@ -75,7 +75,8 @@ TEST_F(FolderListingsTest, LinksBackIntoAFolderKeepOneListing) {
         EXPECT_EQ(found->name, "f" + std::to_string(100 + walk % 100) + ".gif");
     }
     EXPECT_EQ(listings.keptFolders(), folders);
-    EXPECT_LT(listings.keptBytes(), bytes + 200 * 1024) << "the folder's listing was kept again";
+    EXPECT_LT(listings.keptBytes(), bytes + std::size_t{200} * 1024)
+        << "the folder's listing was kept again";
 }
 
 // The system follows a limited number of links in one path; a kept listing
@@ -122,11 +123,11 @@ TEST_F(FolderListingsTest, LinkChainsEndWhereTheSystemsDoKeptOrNot) {
 
 TEST_F(FolderListingsTest, MissingFoldersStayWithinTheBound) {
     makeSite(10);
-    constexpr std::size_t bound = 64 * 1024;
-    platform::FolderListings listings(bound);
+    constexpr std::size_t kBound = std::size_t{64} * 1024;
+    platform::FolderListings listings(kBound);
     for (int i = 0; i < 5000; ++i)
         EXPECT_FALSE(find(listings, at("site/missing" + std::to_string(i) + "/deeper"), "x.gif"));
-    EXPECT_LE(listings.keptBytes(), bound);
+    EXPECT_LE(listings.keptBytes(), kBound);
     EXPECT_EQ(find(listings, at("SITE"), "F001.GIF")->name, "f001.gif");
 }
 
@@ -284,7 +285,7 @@ TEST_F(FolderListingsTest, DistinctWildcardsCompareFewNames) {
         ASSERT_FALSE(find(listings, at("site"), pattern)) << pattern;
     }
     EXPECT_EQ(listings.patternScans(), std::size_t{kPatterns});
-    EXPECT_LE(listings.namesCompared(), std::size_t{4 * kPatterns})
+    EXPECT_LE(listings.namesCompared(), 4 * std::size_t{kPatterns})
         << "each distinct wildcard was compared with the whole folder";
 
     // What does match is still found first in listing order.

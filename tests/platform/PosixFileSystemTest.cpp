@@ -161,9 +161,9 @@ TEST_F(PosixFileSystemTest, ReportsLastWriteYearInLocalTime) {
 
 TEST_F(PosixFileSystemTest, ReportsSizesBeyond32Bits) {
     const std::string file = dir.write("big.bin", "").string();
-    constexpr std::int64_t fiveGiB = 5LL << 30;
-    ASSERT_EQ(::truncate(file.c_str(), fiveGiB), 0);
-    EXPECT_EQ(fs.findFirst(file)->size, fiveGiB);
+    constexpr std::int64_t kFiveGiB = 5LL << 30;
+    ASSERT_EQ(::truncate(file.c_str(), kFiveGiB), 0);
+    EXPECT_EQ(fs.findFirst(file)->size, kFiveGiB);
 }
 
 TEST_F(PosixFileSystemTest, MalformedOrUnreachablePathsAreNotFound) {

@@ -28,13 +28,13 @@ public:
     /// Starts answering at once. Only the newest ModalAnswers answers; older
     /// ones still alive in the same test fall silent.
     explicit ModalAnswers(std::vector<Step> steps) : m_steps(std::move(steps)) {
-        s_newest = this;
+        g_newest = this;
         connect(&m_timer, &QTimer::timeout, this, &ModalAnswers::poll);
         m_timer.start(kPollMs);
     }
     ~ModalAnswers() override {
-        if (s_newest == this)
-            s_newest = nullptr;
+        if (g_newest == this)
+            g_newest = nullptr;
     }
     ModalAnswers(const ModalAnswers&) = delete;
     ModalAnswers& operator=(const ModalAnswers&) = delete;
@@ -51,7 +51,7 @@ private:
     static constexpr int kPatiencePolls = 3000; // 30 s, far beyond any step
 
     void poll() {
-        if (s_newest != this)
+        if (g_newest != this)
             return;
         QWidget* modal = QApplication::activeModalWidget();
         if (modal == nullptr || !modal->isVisible()) {
@@ -82,7 +82,7 @@ private:
     int m_waited = 0;
     QWidget* m_answered = nullptr;
     QTimer m_timer;
-    static inline ModalAnswers* s_newest = nullptr;
+    static inline ModalAnswers* g_newest = nullptr;
 };
 
 /// What an error box showed, and whether the main window was up by then.

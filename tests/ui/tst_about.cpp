@@ -20,7 +20,7 @@ namespace {
 
 // Runs `act` on the box once it is the active modal window, from inside
 // its exec(). Fails the test if it never comes up.
-void whenModal(QWidget* expected, std::function<void()> act) {
+void whenModal(QWidget* expected, const std::function<void()>& act) {
     auto* timer = new QTimer;
     auto tries = std::make_shared<int>(0);
     timer->setInterval(10);

@@ -50,7 +50,7 @@ QTextEdit* richEdit(THelpForm& form) {
 QString showAndRead(THelpForm& form, std::vector<ModalAnswers::Step> before = {},
                     const std::function<void()>& inside = {}) {
     QString text;
-    before.push_back([&](QWidget* window) {
+    before.emplace_back([&](QWidget* window) {
         if (window != &form) {
             window->close();
             return;

@@ -55,7 +55,7 @@ QString showHelp(THelpForm& form, ErrorBoxSeen* error = nullptr) {
     std::vector<ModalAnswers::Step> steps;
     if (error)
         steps.push_back(answerErrorBox(*error));
-    steps.push_back([&](QWidget* window) {
+    steps.emplace_back([&](QWidget* window) {
         text = form.findChild<QTextEdit*>(QStringLiteral("HelpRichEdit"))->toPlainText();
         window->close();
     });
@@ -146,7 +146,7 @@ void TestHostile::rtfReaderSurvives_data() {
     QByteArray big("{\\rtf1 Anfang");
     const QByteArray chunk =
         "{\\*\\unbekannt " + QByteArray(1000, 'z') + "}{\\info{\\title t}}\\'e4";
-    while (big.size() < 100 * 1024 * 1024)
+    while (big.size() < qsizetype{100} * 1024 * 1024)
         big += chunk;
     big += " Ende}";
     QTest::newRow("100 MB") << big << true;
@@ -192,7 +192,7 @@ void TestHostile::hostileHelpDocuments() {
     {
         QFile file("Quendal.rtf");
         QVERIFY(file.open(QIODevice::ReadWrite));
-        QVERIFY(file.resize(100 * 1024 * 1024)); // sparse: costs no disk
+        QVERIFY(file.resize(qint64{100} * 1024 * 1024)); // sparse: costs no disk
     }
     ErrorBoxSeen error;
     QCOMPARE(showHelp(form, &error), QString("vorher"));

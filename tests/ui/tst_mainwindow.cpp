@@ -636,7 +636,7 @@ void TestMainWindow::hintsOnlyWhereGiven() {
     for (const auto& h : hints) {
         QToolTip::hideText();
         QTRY_VERIFY(!QToolTip::isVisible());
-        QWidget* w = program.control<QWidget>(h.name);
+        auto* w = program.control<QWidget>(h.name);
         QWidget* target = w == program.grid() ? program.grid()->viewport() : w;
         const QPoint at = target->rect().center();
         QHelpEvent event(QEvent::ToolTip, at, target->mapToGlobal(at));

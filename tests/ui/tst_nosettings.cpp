@@ -12,6 +12,8 @@
 #include <QFileDialog>
 #include <QTest>
 
+#include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -82,7 +84,7 @@ void TestNoSettings::wholeRunReadsAndWritesNoSettings() {
     QVERIFY(filesBelow(m_config.path()) == configBefore);
 }
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
     // The environment must be fresh before Qt looks up its settings paths.
     TempDir home;
     TempDir config;
@@ -95,6 +97,11 @@ int main(int argc, char** argv) {
     framework::Application app(argc, argv);
     TestNoSettings test(home, config);
     return QTest::qExec(&test, argc, argv);
+} catch (const std::exception& error) {
+    std::fprintf(stderr, "%s\n", error.what());
+    return 1;
+} catch (...) {
+    return 1;
 }
 
 #include "tst_nosettings.moc"
