@@ -192,6 +192,7 @@ private slots:
     void tableKeysAndScrollBars();
     void hintsOnlyWhereGiven();
     void everyHintWaitsItsHalfSecond();
+    void hintStaysItsTwoAndAHalfSeconds();
     void textWidthMatchesWidthTable();
     void acceleratorUnderlineIsOnePixelRow();
     void screenReaderSeesNamesTextsAndTable();
@@ -673,6 +674,22 @@ void TestMainWindow::everyHintWaitsItsHalfSecond() {
                                  1000);
     }
     QToolTip::hideText();
+}
+
+void TestMainWindow::hintStaysItsTwoAndAHalfSeconds() {
+    // The pointer rests on a hinted control and stays there.
+    Program program;
+    QToolTip::hideText();
+    QTRY_VERIFY(!QToolTip::isVisible());
+    auto* label = program.control<QWidget>("Label56");
+    QTest::mouseMove(label, label->rect().center());
+    QTest::qWait(400);
+    QVERIFY(!QToolTip::isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible() && QToolTip::text() == label->toolTip(), 1000);
+    QTest::qWait(2000);
+    QVERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), label->toolTip());
+    QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), 1000);
 }
 
 void TestMainWindow::screenReaderSeesNamesTextsAndTable() {
