@@ -195,6 +195,7 @@ private slots:
     void hintStaysItsTwoAndAHalfSeconds();
     void textWidthMatchesWidthTable();
     void acceleratorUnderlineIsOnePixelRow();
+    void flatButtonEdgeFramesTheWholeButton();
     void screenReaderSeesNamesTextsAndTable();
     void exceptionEscapingAnyHandlerShowsOneErrorBox();
     void screenshotOfSampleSite();
@@ -777,6 +778,33 @@ void TestMainWindow::acceleratorUnderlineIsOnePixelRow() {
     QCOMPARE(line.size(), fWidth);
     QCOMPARE(line.last(), fLeft + fWidth - 1);
     QVERIFY2(inkIn(lowest - 1).isEmpty(), "one pixel thick, a row below the letters");
+}
+
+void TestMainWindow::flatButtonEdgeFramesTheWholeButton() {
+    // Under the pointer the edge is light above and left, dark below and
+    // right; pressed the other way round. It runs along the outermost pixels.
+    Program program;
+    auto* button = program.control<FlatSpeedButton>("OpenButton");
+    const QColor light = button->palette().color(QPalette::Light);
+    const QColor dark = button->palette().color(QPalette::Dark);
+    const auto framed = [&](const QColor& topLeft, const QColor& bottomRight) {
+        const QImage drawn = button->grab().toImage();
+        const int right = drawn.width() - 1;
+        const int bottom = drawn.height() - 1;
+        for (int x = 0; x < right; ++x)
+            if (drawn.pixelColor(x, 0) != topLeft || drawn.pixelColor(x + 1, bottom) != bottomRight)
+                return false;
+        for (int y = 0; y < bottom; ++y)
+            if (drawn.pixelColor(0, y) != topLeft || drawn.pixelColor(right, y + 1) != bottomRight)
+                return false;
+        return true;
+    };
+    QTest::mouseMove(button, button->rect().center());
+    QTRY_VERIFY(button->underMouse());
+    QVERIFY2(framed(light, dark), "under the pointer");
+    button->setDown(true);
+    QVERIFY2(framed(dark, light), "pressed");
+    button->setDown(false);
 }
 
 void TestMainWindow::textWidthMatchesWidthTable() {
