@@ -139,8 +139,11 @@ void TMainForm::FormShow() {
     ui.StringGrid->setColumnWidth(1, analysis::kSizeColumn);
 }
 
+// The windows these open are modal and closed again by the time they
+// return; without a window manager nobody hands the keyboard back.
 void TMainForm::OpenButtonClick() {
     framework::guarded([this] { m_scan.OpenButtonClick(); });
+    activateWindow();
 }
 
 void TMainForm::AboutButtonClick() {
@@ -148,6 +151,7 @@ void TMainForm::AboutButtonClick() {
         if (m_aboutBox != nullptr)
             m_aboutBox->exec();
     });
+    activateWindow();
 }
 
 void TMainForm::ExitButtonClick() {
@@ -159,6 +163,7 @@ void TMainForm::SpeedButton1Click() {
         if (m_helpForm != nullptr)
             m_helpForm->exec();
     });
+    activateWindow();
 }
 
 void TMainForm::AddFile(std::string_view reference) {

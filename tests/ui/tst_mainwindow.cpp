@@ -189,6 +189,7 @@ private slots:
     void accelerators_data();
     void accelerators();
     void enterAndEscDoNothing();
+    void keyboardComesBackAfterEachWindow();
     void tableKeysAndScrollBars();
     void hintsOnlyWhereGiven();
     void everyHintWaitsItsHalfSecond();
@@ -566,6 +567,36 @@ void TestMainWindow::enterAndEscDoNothing() {
     }
     QCOMPARE(answers.unexpected(), 0);
     QVERIFY(program.form().isVisible());
+}
+
+void TestMainWindow::keyboardComesBackAfterEachWindow() {
+    // Without a window manager nobody gives the main window the keyboard back
+    // when a window in front of it closes.
+    Program program;
+    Site site;
+    QDir::setCurrent(qpath(site.folder));
+    site.dir.write("site/Quendal.rtf", "{\\rtf1 Hilfe}");
+    ErrorBoxSeen seen;
+    const auto closeIt = [](QWidget* w) { w->close(); };
+    const struct {
+        const char* window;
+        Qt::Key key;
+        std::vector<ModalAnswers::Step> steps;
+    } cases[] = {
+        {"about", Qt::Key_A, {closeIt}},
+        {"help", Qt::Key_H, {closeIt}},
+        {"error box",
+         Qt::Key_F,
+         {typeInDialog(QStringLiteral("fehlt.html")), answerErrorBox(seen)}},
+    };
+    for (const auto& c : cases) {
+        ModalAnswers answers(c.steps);
+        program.press(c.key);
+        QVERIFY2(answers.done(), c.window);
+        QTRY_VERIFY2(QApplication::activeWindow() == &program.form(), c.window);
+        QVERIFY2(QApplication::focusWidget() == program.grid(), c.window);
+    }
+    QCOMPARE(seen.text, QStringLiteral("Datei nicht gefunden."));
 }
 
 void TestMainWindow::tableKeysAndScrollBars() {
