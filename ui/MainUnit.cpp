@@ -205,10 +205,11 @@ void TMainForm::placeOpenDialog() {
     if (monitor == nullptr)
         return;
     const QRect area = monitor->geometry();
+    m_openDialog->winId(); // the native window, whose frame the system may know already
     const QSize outer = framework::expectedOuterSize(*m_openDialog);
     // Integer division truncates toward zero, also for a dialog larger than the monitor.
-    m_openDialog->move(area.x() + (area.width() - outer.width()) / 2,
-                       area.y() + (area.height() - outer.height()) / 3);
+    framework::moveFrameTo(*m_openDialog, {area.x() + (area.width() - outer.width()) / 2,
+                                           area.y() + (area.height() - outer.height()) / 3});
 }
 
 QLineEdit* TMainForm::openDialogNameField() const {
