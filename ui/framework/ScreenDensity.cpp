@@ -2,6 +2,8 @@
 
 #include "framework/AutoSizeLabel.h"
 
+#include <QCoreApplication>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -65,6 +67,10 @@ void detectScreenDensity() {
     if (dpi == 96.0)
         dpi = xServerDpi().value_or(dpi);
     setScreenDensity(densityForDpi(dpi * g_takenFactor));
+    // The density is the program's to apply. Qt would grow its styles'
+    // margins and icons and every point size with a font dpi setting a
+    // second time, but not with the server's resolution.
+    QCoreApplication::setAttribute(Qt::AA_Use96Dpi);
 }
 
 const ScreenDensity& screenDensity() {
@@ -76,8 +82,8 @@ void setScreenDensity(const ScreenDensity& density) {
 }
 
 double pointSizeFactor() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const double fontDpi = screen ? screen->logicalDotsPerInchY() : 96.0;
+    // The dpi Qt turns points into pixels at.
+    const double fontDpi = QFontMetricsF(QGuiApplication::font()).fontDpi();
     return fontDpi > 0 ? 96.0 * g_density.scale / fontDpi : 1.0;
 }
 

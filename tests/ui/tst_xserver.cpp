@@ -1,7 +1,9 @@
-// The program under a real window manager (openbox on a virtual X display):
+// The real program on a virtual X display: under a window manager (openbox)
 // the About box and the open dialog stand where their placement puts their
-// outer frame, from the first showing on. Skipped where Xvfb, openbox or the
-// X tools it is driven and measured with are missing.
+// outer frame, from the first showing on; and a density set as the server's
+// resolution or as the font dpi (Xft.dpi) gives the same windows. Skipped
+// where Xvfb, openbox or the X tools it is driven and measured with are
+// missing.
 
 #include "TempDir.h"
 
@@ -17,16 +19,26 @@ namespace {
 const QStringList kTools = {"Xvfb", "openbox", "xdotool", "xwininfo", "xprop"};
 constexpr QSize kScreen(1024, 768);
 
-// A virtual display with openbox and the program on it.
+struct Setup {
+    int serverDpi = 96;
+    int fontDpi = 0; // Xft.dpi; none if 0
+    bool windowManager = true;
+    bool startFolder = true;
+};
+
+// A virtual display with the program on it.
 class Desktop {
 public:
-    explicit Desktop(int dpi) {
+    explicit Desktop(const Setup& setup) {
         // The server picks a free display itself and names it once it is ready.
         m_server.setStandardErrorFile(QProcess::nullDevice());
         m_server.start(QStringLiteral("Xvfb"),
                        {"-displayfd", "1", "-screen", "0",
                         QStringLiteral("%1x%2x24").arg(kScreen.width()).arg(kScreen.height()),
-                        "-dpi", QString::number(dpi), "-nolisten", "tcp"});
+                        "-dpi", QString::number(setup.serverDpi), "-nolisten", "tcp",
+                        // Else the server forgets Xft.dpi when xprop, its only
+                        // client, leaves.
+                        "-noreset"});
         if (!QTest::qWaitFor([&] { return m_server.canReadLine(); }, 10000))
             return;
         const QString display =
@@ -35,24 +47,32 @@ public:
         env.insert(QStringLiteral("DISPLAY"), display);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.insert(QStringLiteral("HOME"), QString::fromStdString(m_home.path().string()));
-        m_home.mkdir("homepage/varnholm");
+        if (setup.startFolder)
+            m_home.mkdir("homepage/varnholm");
         for (QProcess* p : {&m_windowManager, &m_program, &m_tool})
             p->setProcessEnvironment(env);
         for (QProcess* p : {&m_windowManager, &m_program}) {
             p->setStandardOutputFile(QProcess::nullDevice());
             p->setStandardErrorFile(QProcess::nullDevice());
         }
-        m_windowManager.start(QStringLiteral("openbox"), {});
-        if (!QTest::qWaitFor(
-                [&] {
-                    return run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"})
-                        .value_or(QString())
-                        .contains('#');
-                },
-                10000))
+        if (setup.fontDpi > 0 &&
+            !run("xprop", {"-root", "-f", "RESOURCE_MANAGER", "8s", "-set", "RESOURCE_MANAGER",
+                           QStringLiteral("Xft.dpi:\t%1\n").arg(setup.fontDpi)}))
             return;
+        if (setup.windowManager) {
+            m_windowManager.start(QStringLiteral("openbox"), {});
+            if (!QTest::qWaitFor(
+                    [&] {
+                        return run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"})
+                            .value_or(QString())
+                            .contains('#');
+                    },
+                    10000))
+                return;
+        }
         m_program.setWorkingDirectory(QString::fromStdString(m_home.path().string()));
         m_program.start(QStringLiteral(QUENDAL_PROGRAM), {});
+        // Without the start folder the first window is the error box.
         m_ready = window(QStringLiteral("Varnholm Quendal 1.1"), 30000).has_value();
     }
     ~Desktop() {
@@ -94,10 +114,24 @@ public:
         return id->section(QLatin1Char('\n'), 0, 0);
     }
 
+    // The window's client area on the screen.
+    QRect client(const QString& id) {
+        const QString info = run("xwininfo", {"-id", id}).value_or(QString());
+        const auto value = [&](const char* label) {
+            const qsizetype at = info.indexOf(QLatin1String(label));
+            return at < 0 ? -1
+                          : info.mid(at + qsizetype(qstrlen(label)))
+                                .section(QLatin1Char('\n'), 0, 0)
+                                .trimmed()
+                                .toInt();
+        };
+        return {value("Absolute upper-left X:"), value("Absolute upper-left Y:"), value("Width:"),
+                value("Height:")};
+    }
+
     // The window's outer frame on the screen, once the window manager has
     // framed it.
     QRect frame(const QString& id) {
-        QRect client;
         QMargins extents;
         const bool framed = QTest::qWaitFor(
             [&] {
@@ -109,23 +143,10 @@ public:
                     return false;
                 extents = QMargins(e[0].trimmed().toInt(), e[2].trimmed().toInt(),
                                    e[1].trimmed().toInt(), e[3].trimmed().toInt());
-                if (extents.isNull())
-                    return false;
-                const QString info = run("xwininfo", {"-id", id}).value_or(QString());
-                const auto value = [&](const char* label) {
-                    const qsizetype at = info.indexOf(QLatin1String(label));
-                    return at < 0 ? -1
-                                  : info.mid(at + qsizetype(qstrlen(label)))
-                                        .section(QLatin1Char('\n'), 0, 0)
-                                        .trimmed()
-                                        .toInt();
-                };
-                client = QRect(value("Absolute upper-left X:"), value("Absolute upper-left Y:"),
-                               value("Width:"), value("Height:"));
-                return client.width() > 0;
+                return !extents.isNull();
             },
             5000);
-        return framed ? client.marginsAdded(extents) : QRect();
+        return framed ? client(id).marginsAdded(extents) : QRect();
     }
 
     bool key(const char* name) { return run("xdotool", {"key", name}).has_value(); }
@@ -141,30 +162,32 @@ private:
 
 } // namespace
 
-class TestWindowManager : public QObject {
+class TestXServer : public QObject {
     Q_OBJECT
 
 private slots:
     void initTestCase();
     void outerFrameStandsWherePlaced_data();
     void outerFrameStandsWherePlaced();
+    void densityFromServerOrFontDpiGivesOneErrorBox_data();
+    void densityFromServerOrFontDpiGivesOneErrorBox();
 };
 
-void TestWindowManager::initTestCase() {
+void TestXServer::initTestCase() {
     for (const QString& tool : kTools)
         if (QStandardPaths::findExecutable(tool).isEmpty())
             QSKIP(qPrintable(tool + QStringLiteral(" is not installed")));
 }
 
-void TestWindowManager::outerFrameStandsWherePlaced_data() {
+void TestXServer::outerFrameStandsWherePlaced_data() {
     QTest::addColumn<int>("dpi");
     QTest::newRow("96 dpi") << 96;
     QTest::newRow("144 dpi") << 144;
 }
 
-void TestWindowManager::outerFrameStandsWherePlaced() {
+void TestXServer::outerFrameStandsWherePlaced() {
     QFETCH(int, dpi);
-    Desktop desktop(dpi);
+    Desktop desktop({.serverDpi = dpi});
     QVERIFY2(desktop.ready(), "the program did not come up under openbox");
 
     // The About box: centred by its outer size, first showing and again.
@@ -194,5 +217,27 @@ void TestWindowManager::outerFrameStandsWherePlaced() {
     }
 }
 
-QTEST_GUILESS_MAIN(TestWindowManager)
-#include "tst_windowmanager.moc"
+void TestXServer::densityFromServerOrFontDpiGivesOneErrorBox_data() {
+    QTest::addColumn<int>("dpi");
+    QTest::newRow("144 dpi") << 144;
+    QTest::newRow("192 dpi") << 192;
+}
+
+void TestXServer::densityFromServerOrFontDpiGivesOneErrorBox() {
+    // Without the start folder the program starts with an error box; Qt lays
+    // it out and draws it with the program's margins, icon and font.
+    QFETCH(int, dpi);
+    const auto errorBox = [](const Setup& setup) {
+        Desktop desktop(setup);
+        const std::optional<QString> box =
+            desktop.ready() ? desktop.window(QStringLiteral("Varnholm Quendal 1.1")) : std::nullopt;
+        return box ? desktop.client(*box).size() : QSize();
+    };
+    const QSize fromServer =
+        errorBox({.serverDpi = dpi, .windowManager = false, .startFolder = false});
+    QVERIFY(fromServer.isValid());
+    QCOMPARE(errorBox({.fontDpi = dpi, .windowManager = false, .startFolder = false}), fromServer);
+}
+
+QTEST_GUILESS_MAIN(TestXServer)
+#include "tst_xserver.moc"
