@@ -96,6 +96,7 @@ private slots:
     void wholeFactorDrawsTheNinetySixDpiPictureEnlarged();
     void qtWidgetsDrawTheNinetySixDpiTextEnlarged();
     void aboutAndErrorBoxesGrowWithTheirPictures();
+    void tableBorderGrowsWithItsPicture();
     void helpMenuBarGrowsWithItsPicture();
     void spacingInsideControlsGrowsWithTheLine_data();
     void spacingInsideControlsGrowsWithTheLine();
@@ -316,6 +317,25 @@ void TestDensity::aboutAndErrorBoxesGrowWithTheirPictures() {
         QVERIFY(buttonSize.width() >= 75 * factor && buttonSize.height() >= 23 * factor);
         // Bevel, default outline, caption, accelerator and focus frame alike.
         QCOMPARE(focusedButton(QSize(75, 23) * factor), enlarged(button, factor));
+    }
+}
+
+void TestDensity::tableBorderGrowsWithItsPicture() {
+    // The sunken border: two lines, grey and dark above and left, white and
+    // light below and right. (The columns keep the widths set at run time.)
+    const auto border = [](double dpi) {
+        const WindowAtDpi window(dpi);
+        QImage image = window.control<framework::StringGrid>("StringGrid")->grab().toImage();
+        const int width = 2 * framework::screenDensity().pixelFactor;
+        QPainter(&image).fillRect(image.rect().adjusted(width, width, -width, -width), Qt::red);
+        return image;
+    };
+    const QImage small = border(96);
+    for (const int factor : {2, 3}) {
+        QImage large = enlarged(small, factor);
+        const int width = 2 * factor;
+        QPainter(&large).fillRect(large.rect().adjusted(width, width, -width, -width), Qt::red);
+        QCOMPARE(border(96.0 * factor), large);
     }
 }
 

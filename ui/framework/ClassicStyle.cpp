@@ -3,6 +3,7 @@
 #include "framework/PixelDoubling.h"
 #include "framework/ScreenDensity.h"
 
+#include <QFrame>
 #include <QIcon>
 #include <QPainter>
 #include <QPixmap>
@@ -143,6 +144,19 @@ public:
         default:
             return designed;
         }
+    }
+
+    QRect subElementRect(SubElement element, const QStyleOption* option,
+                         const QWidget* widget) const override {
+        // A Windows panel's two lines grow with the pixels like the rest of
+        // its picture; Qt keeps them two pixels wide.
+        const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
+        if (element == SE_ShapedFrameContents && frame != nullptr && pixelFactor() > 1 &&
+            frame->frameShape == QFrame::WinPanel) {
+            const int width = 2 * pixelFactor();
+            return option->rect.adjusted(width, width, -width, -width);
+        }
+        return QProxyStyle::subElementRect(element, option, widget);
     }
 
     QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
