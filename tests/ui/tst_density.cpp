@@ -97,6 +97,7 @@ private slots:
     void qtWidgetsDrawTheNinetySixDpiTextEnlarged();
     void aboutAndErrorBoxesGrowWithTheirPictures();
     void tableBorderGrowsWithItsPicture();
+    void errorBoxIconGrowsWithTheLine();
     void helpMenuBarGrowsWithItsPicture();
     void spacingInsideControlsGrowsWithTheLine_data();
     void spacingInsideControlsGrowsWithTheLine();
@@ -336,6 +337,15 @@ void TestDensity::tableBorderGrowsWithItsPicture() {
         const int width = 2 * factor;
         QPainter(&large).fillRect(large.rect().adjusted(width, width, -width, -width), Qt::red);
         QCOMPARE(border(96.0 * factor), large);
+    }
+}
+
+void TestDensity::errorBoxIconGrowsWithTheLine() {
+    const QSize icon = errorBoxPictures().first.size();
+    QVERIFY(!icon.isEmpty());
+    for (const double dpi : {120.0, 144.0}) {
+        const DensityScope density(dpi);
+        QCOMPARE(errorBoxPictures().first.size(), icon * framework::screenDensity().scale);
     }
 }
 

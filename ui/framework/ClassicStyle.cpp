@@ -169,8 +169,21 @@ public:
     QIcon standardIcon(StandardPixmap icon, const QStyleOption* option,
                        const QWidget* widget) const override {
         QIcon drawn = QProxyStyle::standardIcon(icon, option, widget);
-        if (pixelFactor() <= 1)
-            return drawn;
+        if (pixelFactor() <= 1) {
+            const double scale = screenDensity().scale;
+            if (scale == 1.0)
+                return drawn;
+            // Qt draws an icon no larger than its largest picture: the
+            // pictures at the density's sizes too, smoothed.
+            QIcon grown;
+            for (const QSize& size : drawn.availableSizes()) {
+                const QPixmap picture = drawn.pixmap(size);
+                grown.addPixmap(picture);
+                grown.addPixmap(picture.scaled((QSizeF(size) * scale).toSize(),
+                                               Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+            }
+            return grown.isNull() ? drawn : grown;
+        }
         // The 96-dpi pictures with each pixel enlarged, where Qt would smooth them.
         QIcon enlarged;
         for (const QSize& size : drawn.availableSizes())
