@@ -25,6 +25,8 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
+#include <QSizeGrip>
+#include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTest>
@@ -102,6 +104,8 @@ private slots:
     void spacingInsideControlsGrowsWithTheLine_data();
     void spacingInsideControlsGrowsWithTheLine();
     void helpDocumentGrowsWithTheDensity();
+    void helpStatusBarGrowsWithTheLine_data();
+    void helpStatusBarGrowsWithTheLine();
 };
 
 void TestDensity::densityFollowsTheDpi_data() {
@@ -481,6 +485,44 @@ void TestDensity::helpDocumentGrowsWithTheDensity() {
     QDir::setCurrent(before);
     framework::setScreenDensity(framework::densityForDpi(96));
     QCOMPARE(points, 15.0);
+}
+
+void TestDensity::helpStatusBarGrowsWithTheLine_data() {
+    QTest::addColumn<double>("dpi");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("gripSide");
+    QTest::newRow("96") << 96.0 << 19 << 13;
+    QTest::newRow("120") << 120.0 << 24 << 16;
+    QTest::newRow("144") << 144.0 << 29 << 20;
+    QTest::newRow("192") << 192.0 << 38 << 26;
+}
+
+void TestDensity::helpStatusBarGrowsWithTheLine() {
+    // The status bar is held to its designed height; it and its grip grow.
+    QFETCH(double, dpi);
+    QFETCH(int, height);
+    QFETCH(int, gripSide);
+    const DensityScope density(dpi);
+    TempDir folder;
+    folder.write("Quendal.rtf", "{\\rtf1 Hilfe\\par}");
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(QString::fromStdString(folder.path().string()));
+    QRect bar;
+    QRect grip;
+    {
+        THelpForm form;
+        ModalAnswers answers({[&](QWidget* window) {
+            const auto* status = window->findChild<QStatusBar*>(QStringLiteral("StatusBar1"));
+            bar = status->geometry();
+            if (const auto* sizeGrip = status->findChild<QSizeGrip*>())
+                grip = sizeGrip->geometry();
+            window->close();
+        }});
+        form.exec();
+    }
+    QDir::setCurrent(before);
+    QCOMPARE(bar.height(), height);
+    QCOMPARE(grip.size(), QSize(gripSide, gripSide));
 }
 
 int main(int argc, char** argv) {

@@ -162,6 +162,9 @@ public:
     QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
                            const QWidget* widget) const override {
         const QSize natural = QProxyStyle::sizeFromContents(type, option, size, widget);
+        // The size grip grows with the line like the status bar it sits in.
+        if (type == CT_SizeGrip)
+            return {scaled(natural.width()), scaled(natural.height())};
         // The classic smallest push button, 75 x 23 at 96 dpi.
         return type == CT_PushButton ? natural.expandedTo(QSize(scaled(75), scaled(23))) : natural;
     }

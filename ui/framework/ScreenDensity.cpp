@@ -106,6 +106,15 @@ void scaleDesignedGeometry(QWidget& window) {
             continue;
         }
         child->setGeometry(scaled(r.x()), scaled(r.y()), scaled(r.width()), scaled(r.height()));
+        // A control held to a designed size in a layout (the help window's
+        // status bar) grows too.
+        const auto scaledLimit = [](int limit) {
+            return limit > 0 && limit < QWIDGETSIZE_MAX ? scaled(limit) : limit;
+        };
+        child->setMinimumSize(scaledLimit(child->minimumWidth()),
+                              scaledLimit(child->minimumHeight()));
+        child->setMaximumSize(scaledLimit(child->maximumWidth()),
+                              scaledLimit(child->maximumHeight()));
     }
     const QSize size(scaled(window.width()), scaled(window.height()));
     if (window.minimumSize() == window.maximumSize())
