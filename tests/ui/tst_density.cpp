@@ -466,18 +466,22 @@ void TestDensity::shorteningAt120DpiUsesTheSixteenPixelStrike() {
 }
 
 void TestDensity::helpDocumentGrowsWithTheDensity() {
-    // Qt's font dpi is 96 here, so the document's 10 points must grow by 1.5.
+    // Qt's font dpi is 96 here, so the document's 10 points must grow by 1.5,
+    // and so must its lengths.
     framework::setScreenDensity(framework::densityForDpi(144));
     TempDir folder;
-    folder.write("Quendal.rtf", "{\\rtf1\\ansi\\fs20 Hilfe\\par}");
+    folder.write("Quendal.rtf",
+                 "{\\rtf1\\ansi\\fs20 Hilfe\\par\\li720\\fi-360 1.\\tab Liste\\par}");
     const QString before = QDir::currentPath();
     QDir::setCurrent(QString::fromStdString(folder.path().string()));
     double points = 0;
+    QTextBlockFormat item;
     {
         THelpForm form;
         ModalAnswers answers({[&](QWidget* window) {
             const auto* edit = window->findChild<QTextEdit*>(QStringLiteral("HelpRichEdit"));
             points = edit->document()->find(QStringLiteral("Hilfe")).charFormat().fontPointSize();
+            item = edit->document()->find(QStringLiteral("Liste")).blockFormat();
             window->close();
         }});
         form.exec();
@@ -485,6 +489,11 @@ void TestDensity::helpDocumentGrowsWithTheDensity() {
     QDir::setCurrent(before);
     framework::setScreenDensity(framework::densityForDpi(96));
     QCOMPARE(points, 15.0);
+    // The list's indent (720 twips, 48 pixels at 96 dpi), its hanging first
+    // line and the tab stop at the indent grow by 1.5 too.
+    QCOMPARE(item.leftMargin(), 72.0);
+    QCOMPARE(item.textIndent(), -36.0);
+    QCOMPARE(item.tabPositions().value(0).position, 36.0);
 }
 
 void TestDensity::helpStatusBarGrowsWithTheLine_data() {
