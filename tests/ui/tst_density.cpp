@@ -100,6 +100,7 @@ private slots:
     void aboutAndErrorBoxesGrowWithTheirPictures();
     void tableBorderGrowsWithItsPicture();
     void errorBoxIconGrowsWithTheLine();
+    void errorBoxLayoutGrowsWithItsPicture();
     void helpMenuBarGrowsWithItsPicture();
     void spacingInsideControlsGrowsWithTheLine_data();
     void spacingInsideControlsGrowsWithTheLine();
@@ -351,6 +352,28 @@ void TestDensity::errorBoxIconGrowsWithTheLine() {
         const DensityScope density(dpi);
         QCOMPARE(errorBoxPictures().first.size(), icon * framework::screenDensity().scale);
     }
+}
+
+void TestDensity::errorBoxLayoutGrowsWithItsPicture() {
+    // The box and where its text stands: the 96-dpi layout, enlarged.
+    const auto layout = [] {
+        QList<QRect> places;
+        ModalAnswers answers({[&](QWidget* window) {
+            places << window->rect()
+                   << window->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))->geometry();
+            window->close();
+        }});
+        framework::showErrorBox(QStringLiteral("Ungültiger Dateiname."));
+        return places;
+    };
+    const QList<QRect> small = layout();
+    QCOMPARE(small.size(), 2);
+    // (Three times as large, it would not fit the test screen.)
+    const DensityScope density(192);
+    QList<QRect> expected;
+    for (const QRect& r : small)
+        expected << QRect(r.topLeft() * 2, r.size() * 2);
+    QCOMPARE(layout(), expected);
 }
 
 void TestDensity::helpMenuBarGrowsWithItsPicture() {
