@@ -66,5 +66,5 @@ void TAboutBox::placeForShowing() {
     // Integer division rounds toward zero; a box larger than the screen goes to 0.
     const int left = std::max(0, (area.width() - outer.width()) / 2);
     const int top = std::max(0, (area.height() - outer.height()) / 2);
-    move(area.topLeft() + QPoint(left, top));
+    framework::moveFrameTo(*this, area.topLeft() + QPoint(left, top));
 }

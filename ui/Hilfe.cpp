@@ -70,6 +70,28 @@ void scalePointSizes(QTextDocument& document, double factor) {
     }
 }
 
+// The document's indents, spacing and tab stops are in pixels at 96 dpi; they
+// grow with the rest.
+void scaleBlockLengths(QTextDocument& document, double scale) {
+    if (scale == 1.0)
+        return;
+    QTextCursor cursor(&document);
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        QTextBlockFormat format = block.blockFormat();
+        format.setLeftMargin(format.leftMargin() * scale);
+        format.setRightMargin(format.rightMargin() * scale);
+        format.setTextIndent(format.textIndent() * scale);
+        format.setTopMargin(format.topMargin() * scale);
+        format.setBottomMargin(format.bottomMargin() * scale);
+        QList<QTextOption::Tab> tabs = format.tabPositions();
+        for (QTextOption::Tab& tab : tabs)
+            tab.position *= scale;
+        format.setTabPositions(tabs);
+        cursor.setPosition(block.position());
+        cursor.setBlockFormat(format);
+    }
+}
+
 } // namespace
 
 THelpForm::THelpForm(std::unique_ptr<platform::FileSystem> fs, QWidget* parent)
@@ -134,6 +156,7 @@ void THelpForm::FormShow() {
     document->setUndoRedoEnabled(false);
     if (!richtext::errorReadingRtf(bytes, *document)) {
         scalePointSizes(*document, framework::pointSizeFactor());
+        scaleBlockLengths(*document, framework::screenDensity().scale);
         QTextDocument* previous = edit.document();
         // The edit deletes only the document it made itself.
         const bool previousIsOurs = previous->parent() == &edit;

@@ -126,8 +126,11 @@ void TMainForm::FormShow() {
     ui.StringGrid->setColumnWidth(1, analysis::kSizeColumn);
 }
 
+// The windows these open are modal and closed again by the time they
+// return; without a window manager nobody hands the keyboard back.
 void TMainForm::OpenButtonClick() {
     framework::guarded([this] { m_scan.OpenButtonClick(); });
+    activateWindow();
 }
 
 void TMainForm::AboutButtonClick() {
@@ -135,6 +138,7 @@ void TMainForm::AboutButtonClick() {
         if (m_aboutBox != nullptr)
             m_aboutBox->exec();
     });
+    activateWindow();
 }
 
 void TMainForm::ExitButtonClick() {
@@ -146,6 +150,7 @@ void TMainForm::SpeedButton1Click() {
         if (m_helpForm != nullptr)
             m_helpForm->exec();
     });
+    activateWindow();
 }
 
 void TMainForm::AddFile(std::string_view reference) {
@@ -187,10 +192,11 @@ void TMainForm::placeOpenDialog() {
     if (monitor == nullptr)
         return;
     const QRect area = monitor->geometry();
+    m_openDialog->winId(); // the native window, whose frame the system may know already
     const QSize outer = framework::expectedOuterSize(*m_openDialog);
     // Integer division truncates toward zero, also for a dialog larger than the monitor.
-    m_openDialog->move(area.x() + (area.width() - outer.width()) / 2,
-                       area.y() + (area.height() - outer.height()) / 3);
+    framework::moveFrameTo(*m_openDialog, {area.x() + (area.width() - outer.width()) / 2,
+                                           area.y() + (area.height() - outer.height()) / 3});
 }
 
 QLineEdit* TMainForm::openDialogNameField() const {

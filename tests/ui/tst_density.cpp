@@ -26,6 +26,8 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
+#include <QSizeGrip>
+#include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTest>
@@ -97,10 +99,15 @@ private slots:
     void wholeFactorDrawsTheNinetySixDpiPictureEnlarged();
     void qtWidgetsDrawTheNinetySixDpiTextEnlarged();
     void aboutAndErrorBoxesGrowWithTheirPictures();
+    void tableBorderGrowsWithItsPicture();
+    void errorBoxIconGrowsWithTheLine();
+    void errorBoxLayoutGrowsWithItsPicture();
     void helpMenuBarGrowsWithItsPicture();
     void spacingInsideControlsGrowsWithTheLine_data();
     void spacingInsideControlsGrowsWithTheLine();
     void helpDocumentGrowsWithTheDensity();
+    void helpStatusBarGrowsWithTheLine_data();
+    void helpStatusBarGrowsWithTheLine();
 };
 
 void TestDensity::densityFollowsTheDpi_data() {
@@ -320,6 +327,56 @@ void TestDensity::aboutAndErrorBoxesGrowWithTheirPictures() {
     }
 }
 
+void TestDensity::tableBorderGrowsWithItsPicture() {
+    // The sunken border: two lines, grey and dark above and left, white and
+    // light below and right. (The columns keep the widths set at run time.)
+    const auto border = [](double dpi) {
+        const WindowAtDpi window(dpi);
+        QImage image = window.control<framework::StringGrid>("StringGrid")->grab().toImage();
+        const int width = 2 * framework::screenDensity().pixelFactor;
+        QPainter(&image).fillRect(image.rect().adjusted(width, width, -width, -width), Qt::red);
+        return image;
+    };
+    const QImage small = border(96);
+    for (const int factor : {2, 3}) {
+        QImage large = enlarged(small, factor);
+        const int width = 2 * factor;
+        QPainter(&large).fillRect(large.rect().adjusted(width, width, -width, -width), Qt::red);
+        QCOMPARE(border(96.0 * factor), large);
+    }
+}
+
+void TestDensity::errorBoxIconGrowsWithTheLine() {
+    const QSize icon = errorBoxPictures().first.size();
+    QVERIFY(!icon.isEmpty());
+    for (const double dpi : {120.0, 144.0}) {
+        const DensityScope density(dpi);
+        QCOMPARE(errorBoxPictures().first.size(), icon * framework::screenDensity().scale);
+    }
+}
+
+void TestDensity::errorBoxLayoutGrowsWithItsPicture() {
+    // The box and where its text stands: the 96-dpi layout, enlarged.
+    const auto layout = [] {
+        QList<QRect> places;
+        ModalAnswers answers({[&](QWidget* window) {
+            places << window->rect()
+                   << window->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))->geometry();
+            window->close();
+        }});
+        framework::showErrorBox(QStringLiteral("Ungültiger Dateiname."));
+        return places;
+    };
+    const QList<QRect> small = layout();
+    QCOMPARE(small.size(), 2);
+    // (Three times as large, it would not fit the test screen.)
+    const DensityScope density(192);
+    QList<QRect> expected;
+    for (const QRect& r : small)
+        expected << QRect(r.topLeft() * 2, r.size() * 2);
+    QCOMPARE(layout(), expected);
+}
+
 void TestDensity::helpMenuBarGrowsWithItsPicture() {
     // The help window's menu bar: icon and caption side by side.
     const auto menuBar = [] {
@@ -433,18 +490,22 @@ void TestDensity::shorteningAt120DpiUsesTheSixteenPixelStrike() {
 }
 
 void TestDensity::helpDocumentGrowsWithTheDensity() {
-    // Qt's font dpi is 96 here, so the document's 10 points must grow by 1.5.
+    // Qt's font dpi is 96 here, so the document's 10 points must grow by 1.5,
+    // and so must its lengths.
     framework::setScreenDensity(framework::densityForDpi(144));
     TempDir folder;
-    folder.write("Quendal.rtf", "{\\rtf1\\ansi\\fs20 Hilfe\\par}");
+    folder.write("Quendal.rtf",
+                 "{\\rtf1\\ansi\\fs20 Hilfe\\par\\li720\\fi-360 1.\\tab Liste\\par}");
     const QString before = QDir::currentPath();
     QDir::setCurrent(QString::fromStdString(folder.path().string()));
     double points = 0;
+    QTextBlockFormat item;
     {
         THelpForm form;
         ModalAnswers answers({[&](QWidget* window) {
             const auto* edit = window->findChild<QTextEdit*>(QStringLiteral("HelpRichEdit"));
             points = edit->document()->find(QStringLiteral("Hilfe")).charFormat().fontPointSize();
+            item = edit->document()->find(QStringLiteral("Liste")).blockFormat();
             window->close();
         }});
         form.exec();
@@ -452,6 +513,49 @@ void TestDensity::helpDocumentGrowsWithTheDensity() {
     QDir::setCurrent(before);
     framework::setScreenDensity(framework::densityForDpi(96));
     QCOMPARE(points, 15.0);
+    // The list's indent (720 twips, 48 pixels at 96 dpi), its hanging first
+    // line and the tab stop at the indent grow by 1.5 too.
+    QCOMPARE(item.leftMargin(), 72.0);
+    QCOMPARE(item.textIndent(), -36.0);
+    QCOMPARE(item.tabPositions().value(0).position, 36.0);
+}
+
+void TestDensity::helpStatusBarGrowsWithTheLine_data() {
+    QTest::addColumn<double>("dpi");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("gripSide");
+    QTest::newRow("96") << 96.0 << 19 << 13;
+    QTest::newRow("120") << 120.0 << 24 << 16;
+    QTest::newRow("144") << 144.0 << 29 << 20;
+    QTest::newRow("192") << 192.0 << 38 << 26;
+}
+
+void TestDensity::helpStatusBarGrowsWithTheLine() {
+    // The status bar is held to its designed height; it and its grip grow.
+    QFETCH(double, dpi);
+    QFETCH(int, height);
+    QFETCH(int, gripSide);
+    const DensityScope density(dpi);
+    TempDir folder;
+    folder.write("Quendal.rtf", "{\\rtf1 Hilfe\\par}");
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(QString::fromStdString(folder.path().string()));
+    QRect bar;
+    QRect grip;
+    {
+        THelpForm form;
+        ModalAnswers answers({[&](QWidget* window) {
+            const auto* status = window->findChild<QStatusBar*>(QStringLiteral("StatusBar1"));
+            bar = status->geometry();
+            if (const auto* sizeGrip = status->findChild<QSizeGrip*>())
+                grip = sizeGrip->geometry();
+            window->close();
+        }});
+        form.exec();
+    }
+    QDir::setCurrent(before);
+    QCOMPARE(bar.height(), height);
+    QCOMPARE(grip.size(), QSize(gripSide, gripSide));
 }
 
 int main(int argc, char** argv) {

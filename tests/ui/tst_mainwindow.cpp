@@ -189,11 +189,14 @@ private slots:
     void accelerators_data();
     void accelerators();
     void enterAndEscDoNothing();
+    void keyboardComesBackAfterEachWindow();
     void tableKeysAndScrollBars();
     void hintsOnlyWhereGiven();
     void everyHintWaitsItsHalfSecond();
+    void hintStaysItsTwoAndAHalfSeconds();
     void textWidthMatchesWidthTable();
     void acceleratorUnderlineIsOnePixelRow();
+    void flatButtonEdgeFramesTheWholeButton();
     void screenReaderSeesNamesTextsAndTable();
     void exceptionEscapingAnyHandlerShowsOneErrorBox();
     void screenshotOfSampleSite();
@@ -566,6 +569,36 @@ void TestMainWindow::enterAndEscDoNothing() {
     QVERIFY(program.form().isVisible());
 }
 
+void TestMainWindow::keyboardComesBackAfterEachWindow() {
+    // Without a window manager nobody gives the main window the keyboard back
+    // when a window in front of it closes.
+    Program program;
+    Site site;
+    QDir::setCurrent(qpath(site.folder));
+    site.dir.write("site/Quendal.rtf", "{\\rtf1 Hilfe}");
+    ErrorBoxSeen seen;
+    const auto closeIt = [](QWidget* w) { w->close(); };
+    const struct {
+        const char* window;
+        Qt::Key key;
+        std::vector<ModalAnswers::Step> steps;
+    } cases[] = {
+        {"about", Qt::Key_A, {closeIt}},
+        {"help", Qt::Key_H, {closeIt}},
+        {"error box",
+         Qt::Key_F,
+         {typeInDialog(QStringLiteral("fehlt.html")), answerErrorBox(seen)}},
+    };
+    for (const auto& c : cases) {
+        ModalAnswers answers(c.steps);
+        program.press(c.key);
+        QVERIFY2(answers.done(), c.window);
+        QTRY_VERIFY2(QApplication::activeWindow() == &program.form(), c.window);
+        QVERIFY2(QApplication::focusWidget() == program.grid(), c.window);
+    }
+    QCOMPARE(seen.text, QStringLiteral("Datei nicht gefunden."));
+}
+
 void TestMainWindow::tableKeysAndScrollBars() {
     Program program;
     TMainForm& form = program.form();
@@ -675,6 +708,22 @@ void TestMainWindow::everyHintWaitsItsHalfSecond() {
     QToolTip::hideText();
 }
 
+void TestMainWindow::hintStaysItsTwoAndAHalfSeconds() {
+    // The pointer rests on a hinted control and stays there.
+    Program program;
+    QToolTip::hideText();
+    QTRY_VERIFY(!QToolTip::isVisible());
+    auto* label = program.control<QWidget>("Label56");
+    QTest::mouseMove(label, label->rect().center());
+    QTest::qWait(400);
+    QVERIFY(!QToolTip::isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible() && QToolTip::text() == label->toolTip(), 1000);
+    QTest::qWait(2000);
+    QVERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), label->toolTip());
+    QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), 1000);
+}
+
 void TestMainWindow::screenReaderSeesNamesTextsAndTable() {
     Program program;
     Site site;
@@ -760,6 +809,33 @@ void TestMainWindow::acceleratorUnderlineIsOnePixelRow() {
     QCOMPARE(line.size(), fWidth);
     QCOMPARE(line.last(), fLeft + fWidth - 1);
     QVERIFY2(inkIn(lowest - 1).isEmpty(), "one pixel thick, a row below the letters");
+}
+
+void TestMainWindow::flatButtonEdgeFramesTheWholeButton() {
+    // Under the pointer the edge is light above and left, dark below and
+    // right; pressed the other way round. It runs along the outermost pixels.
+    Program program;
+    auto* button = program.control<FlatSpeedButton>("OpenButton");
+    const QColor light = button->palette().color(QPalette::Light);
+    const QColor dark = button->palette().color(QPalette::Dark);
+    const auto framed = [&](const QColor& topLeft, const QColor& bottomRight) {
+        const QImage drawn = button->grab().toImage();
+        const int right = drawn.width() - 1;
+        const int bottom = drawn.height() - 1;
+        for (int x = 0; x < right; ++x)
+            if (drawn.pixelColor(x, 0) != topLeft || drawn.pixelColor(x + 1, bottom) != bottomRight)
+                return false;
+        for (int y = 0; y < bottom; ++y)
+            if (drawn.pixelColor(0, y) != topLeft || drawn.pixelColor(right, y + 1) != bottomRight)
+                return false;
+        return true;
+    };
+    QTest::mouseMove(button, button->rect().center());
+    QTRY_VERIFY(button->underMouse());
+    QVERIFY2(framed(light, dark), "under the pointer");
+    button->setDown(true);
+    QVERIFY2(framed(dark, light), "pressed");
+    button->setDown(false);
 }
 
 void TestMainWindow::textWidthMatchesWidthTable() {

@@ -3,6 +3,7 @@
 #include "framework/Accessibility.h"
 #include "framework/ClassicStyle.h"
 #include "framework/HintTiming.h"
+#include "framework/PixelDoubling.h"
 #include "framework/ScreenDensity.h"
 #include "framework/WindowFont.h"
 
@@ -111,20 +112,32 @@ void showErrorBox(const QString& text) {
     // manager then cuts the title. Room for the title in the system's bold
     // title font or the window font, whichever is wider, with the window icon
     // before it and four title buttons after it.
-    // The system's font grows with the density like the rest.
+    // The system's font grows with the density like the rest. Where pixels
+    // are enlarged, measured at 96 dpi and enlarged too, so that the box is
+    // its 96-dpi picture enlarged: a font twice as large is not exactly
+    // twice as wide.
+    const int factor = pixelFactor();
     QFont systemTitleFont = QFontDatabase::systemFont(QFontDatabase::TitleFont);
     if (systemTitleFont.pointSizeF() > 0)
-        systemTitleFont.setPointSizeF(systemTitleFont.pointSizeF() * pointSizeFactor());
+        systemTitleFont.setPointSizeF(systemTitleFont.pointSizeF() * pointSizeFactor() / factor);
     int titleWidth = 0;
-    for (QFont titleFont : {systemTitleFont, box.font()}) {
+    for (QFont titleFont : {systemTitleFont, controlFont(box.font())}) {
         titleFont.setBold(true);
         titleWidth =
             std::max(titleWidth, QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()));
     }
-    const int titleRoom = titleWidth + 5 * scaled(kTitleButton) + 6 * scaled(kTitleGap);
-    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+    const int titleRoom =
+        factor * (titleWidth + 5 * controlPixels(kTitleButton) + 6 * controlPixels(kTitleGap));
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        // Qt's fixed gap between the icon and the text grows like the margins.
+        for (int i = 0; i < grid->count(); ++i)
+            if (QSpacerItem* gap = grid->itemAt(i)->spacerItem())
+                gap->changeSize(scaled(gap->sizeHint().width()), gap->sizeHint().height(),
+                                QSizePolicy::Fixed, QSizePolicy::Fixed);
+        grid->invalidate();
         grid->addItem(new QSpacerItem(titleRoom, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
                       grid->rowCount(), 0, 1, grid->columnCount());
+    }
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
 }

@@ -3,6 +3,7 @@
 #include "framework/PixelDoubling.h"
 #include "framework/ScreenDensity.h"
 
+#include <QFrame>
 #include <QIcon>
 #include <QPainter>
 #include <QPixmap>
@@ -145,9 +146,25 @@ public:
         }
     }
 
+    QRect subElementRect(SubElement element, const QStyleOption* option,
+                         const QWidget* widget) const override {
+        // A Windows panel's two lines grow with the pixels like the rest of
+        // its picture; Qt keeps them two pixels wide.
+        const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
+        if (element == SE_ShapedFrameContents && frame != nullptr && pixelFactor() > 1 &&
+            frame->frameShape == QFrame::WinPanel) {
+            const int width = 2 * pixelFactor();
+            return option->rect.adjusted(width, width, -width, -width);
+        }
+        return QProxyStyle::subElementRect(element, option, widget);
+    }
+
     QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
                            const QWidget* widget) const override {
         const QSize natural = QProxyStyle::sizeFromContents(type, option, size, widget);
+        // The size grip grows with the line like the status bar it sits in.
+        if (type == CT_SizeGrip)
+            return {scaled(natural.width()), scaled(natural.height())};
         // The classic smallest push button, 75 x 23 at 96 dpi.
         return type == CT_PushButton ? natural.expandedTo(QSize(scaled(75), scaled(23))) : natural;
     }
@@ -155,8 +172,21 @@ public:
     QIcon standardIcon(StandardPixmap icon, const QStyleOption* option,
                        const QWidget* widget) const override {
         QIcon drawn = QProxyStyle::standardIcon(icon, option, widget);
-        if (pixelFactor() <= 1)
-            return drawn;
+        if (pixelFactor() <= 1) {
+            const double scale = screenDensity().scale;
+            if (scale == 1.0)
+                return drawn;
+            // Qt draws an icon no larger than its largest picture: the
+            // pictures at the density's sizes too, smoothed.
+            QIcon grown;
+            for (const QSize& size : drawn.availableSizes()) {
+                const QPixmap picture = drawn.pixmap(size);
+                grown.addPixmap(picture);
+                grown.addPixmap(picture.scaled((QSizeF(size) * scale).toSize(),
+                                               Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+            }
+            return grown.isNull() ? drawn : grown;
+        }
         // The 96-dpi pictures with each pixel enlarged, where Qt would smooth them.
         QIcon enlarged;
         for (const QSize& size : drawn.availableSizes())

@@ -83,7 +83,7 @@ void FlatSpeedButton::paintButton(QPainter& painter) const {
     const bool down = isDown() || isChecked();
     const bool hot = underMouse() && isEnabled();
     const QSize size = pictureSize(this->size());
-    const QRect r = QRect(QPoint(0, 0), size).adjusted(0, 0, -1, -1);
+    const QRect r(QPoint(0, 0), size);
     if (down || hot) {
         // One-pixel edge, as a flat button shows it under the pointer.
         const QColor light = palette().color(QPalette::Light);

@@ -18,6 +18,10 @@ public:
                   QStyleHintReturn* returnData) const override {
         if (hint == SH_ToolTip_WakeUpDelay)
             return kHintShowDelayMs;
+        // For this long after a hint, Qt would wake the next one after 20 ms
+        // instead of the full delay; each hint waits its own half second.
+        if (hint == SH_ToolTip_FallAsleepDelay)
+            return 0;
         return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
 };
@@ -30,9 +34,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::ToolTip || !watched->isWidgetType())
             return false;
-        // An accepted hint event makes Qt show the next hint after 20 ms
-        // instead of the full delay; each hint waits its own half second.
-        event->ignore();
+        // Accepted, or Qt passes the event on to the parents, and a parent
+        // without a hint would take this one away.
+        event->accept();
         // The hint belongs to the innermost widget that has one (a scroll
         // area's viewport shows its area's hint), as Qt's own lookup does.
         for (auto* w = static_cast<QWidget*>(watched); w != nullptr; w = w->parentWidget()) {

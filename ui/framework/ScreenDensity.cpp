@@ -2,6 +2,8 @@
 
 #include "framework/AutoSizeLabel.h"
 
+#include <QCoreApplication>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -65,6 +67,10 @@ void detectScreenDensity() {
     if (dpi == 96.0)
         dpi = xServerDpi().value_or(dpi);
     setScreenDensity(densityForDpi(dpi * g_takenFactor));
+    // The density is the program's to apply. Qt would grow its styles'
+    // margins and icons and every point size with a font dpi setting a
+    // second time, but not with the server's resolution.
+    QCoreApplication::setAttribute(Qt::AA_Use96Dpi);
 }
 
 const ScreenDensity& screenDensity() {
@@ -76,8 +82,8 @@ void setScreenDensity(const ScreenDensity& density) {
 }
 
 double pointSizeFactor() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const double fontDpi = screen ? screen->logicalDotsPerInchY() : 96.0;
+    // The dpi Qt turns points into pixels at.
+    const double fontDpi = QFontMetricsF(QGuiApplication::font()).fontDpi();
     return fontDpi > 0 ? 96.0 * g_density.scale / fontDpi : 1.0;
 }
 
@@ -100,6 +106,15 @@ void scaleDesignedGeometry(QWidget& window) {
             continue;
         }
         child->setGeometry(scaled(r.x()), scaled(r.y()), scaled(r.width()), scaled(r.height()));
+        // A control held to a designed size in a layout (the help window's
+        // status bar) grows too.
+        const auto scaledLimit = [](int limit) {
+            return limit > 0 && limit < QWIDGETSIZE_MAX ? scaled(limit) : limit;
+        };
+        child->setMinimumSize(scaledLimit(child->minimumWidth()),
+                              scaledLimit(child->minimumHeight()));
+        child->setMaximumSize(scaledLimit(child->maximumWidth()),
+                              scaledLimit(child->maximumHeight()));
     }
     const QSize size(scaled(window.width()), scaled(window.height()));
     if (window.minimumSize() == window.maximumSize())

@@ -34,7 +34,8 @@ void takeOverScaling();
 
 /// Sets the density from the primary screen's logical dpi times the factor
 /// takeOverScaling took. On X without a font dpi setting, the X server's
-/// resolution counts. Needs a QGuiApplication.
+/// resolution counts. Needs a QGuiApplication. From then on Qt takes every
+/// screen for 96 dpi (Qt::AA_Use96Dpi), so call it once.
 void detectScreenDensity();
 
 /// The density in use; 96 dpi until detected or set.
