@@ -16,7 +16,30 @@ private slots:
     void bytesBecomeQtText();
     void labelWidthFollowsTheTable_data();
     void labelWidthFollowsTheTable();
+    void captionMarksItsAccelerator_data();
+    void captionMarksItsAccelerator();
 };
+
+void TestText::captionMarksItsAccelerator_data() {
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("readable");
+    QTest::addColumn<int>("index"); // of the marked character in readable
+    QTest::newRow("open button") << u"Ö&ffnen"_qs << u"Öffnen"_qs << 1;
+    QTest::newRow("first") << u"&Hilfe"_qs << u"Hilfe"_qs << 0;
+    QTest::newRow("doubled before") << u"&&A&b"_qs << u"&Ab"_qs << 2;
+    QTest::newRow("only doubled") << u"a&&b"_qs << u"a&b"_qs << -1;
+    QTest::newRow("mark at the end") << u"ab&"_qs << u"ab"_qs << -1;
+    QTest::newRow("after a tab") << u"x\t&y"_qs << u"x\ty"_qs << 2;
+    QTest::newRow("second mark ignored") << u"&a&b"_qs << u"ab"_qs << 0;
+}
+
+void TestText::captionMarksItsAccelerator() {
+    QFETCH(QString, caption);
+    QFETCH(QString, readable);
+    QFETCH(int, index);
+    QCOMPARE(framework::readableCaption(caption), readable);
+    QCOMPARE(framework::captionAcceleratorIndex(caption), qsizetype{index});
+}
 
 void TestText::bytesBecomeQtText_data() {
     QTest::addColumn<QByteArray>("bytes");

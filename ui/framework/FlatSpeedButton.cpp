@@ -11,6 +11,15 @@
 namespace framework {
 namespace {
 
+// The caption as drawn, one line of its readable text.
+QSize captionSize(const QFontMetrics& metrics, const QString& caption) {
+    return {metrics.horizontalAdvance(readableCaption(caption)), metrics.height()};
+}
+
+} // namespace
+
+namespace {
+
 constexpr int kGlyphSpacing = 4;
 
 } // namespace
@@ -57,7 +66,7 @@ QPixmap FlatSpeedButton::glyphImage(int index) const {
 }
 
 QSize FlatSpeedButton::sizeHint() const {
-    const QSize text = QFontMetrics(controlFont(font())).size(Qt::TextShowMnemonic, m_caption);
+    const QSize text = captionSize(QFontMetrics(controlFont(font())), m_caption);
     const int glyph = m_imageCount > 0 ? m_strip.height() + controlPixels(kGlyphSpacing) : 0;
     return QSize(text.width() + glyph + 8, std::max(text.height(), m_strip.height()) + 6) *
            pixelFactor();
@@ -97,7 +106,7 @@ void FlatSpeedButton::paintButton(QPainter& painter) const {
     }
 
     const QFontMetrics metrics = painter.fontMetrics();
-    const QSize textSize = metrics.size(Qt::TextShowMnemonic, m_caption);
+    const QSize textSize = captionSize(metrics, m_caption);
     const int glyphSide = m_imageCount > 0 ? m_strip.height() : 0;
     const int spacing = glyphSide > 0 && !m_caption.isEmpty() ? controlPixels(kGlyphSpacing) : 0;
     const int total = glyphSide + spacing + textSize.width();
@@ -123,24 +132,12 @@ void FlatSpeedButton::drawCaption(QPainter& painter, QPoint topLeft) const {
     const QString text = readableCaption(m_caption);
     const int baseline = topLeft.y() + metrics.ascent();
     painter.drawText(topLeft.x(), baseline, text);
-    const qsizetype marked = acceleratorIndex();
+    const qsizetype marked = captionAcceleratorIndex(m_caption);
     if (marked < 0 || marked >= text.size())
         return;
     const int left = topLeft.x() + metrics.horizontalAdvance(text.left(marked));
     const int width = metrics.horizontalAdvance(text.mid(marked, 1));
     painter.drawLine(left, baseline + 1, left + width - 1, baseline + 1);
-}
-
-qsizetype FlatSpeedButton::acceleratorIndex() const {
-    qsizetype shown = 0;
-    for (qsizetype i = 0; i < m_caption.size(); ++i, ++shown) {
-        if (m_caption[i] != u'&')
-            continue;
-        if (i + 1 < m_caption.size() && m_caption[i + 1] != u'&')
-            return shown;
-        ++i;
-    }
-    return -1;
 }
 
 } // namespace framework

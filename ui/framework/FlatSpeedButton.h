@@ -46,8 +46,6 @@ private:
     // In the pixels paintPixels gives, as is drawCaption.
     void paintButton(QPainter& painter) const;
     void drawCaption(QPainter& painter, QPoint topLeft) const;
-    /// Where the accelerator letter is in the caption as drawn; -1 if none.
-    [[nodiscard]] qsizetype acceleratorIndex() const;
 
     QString m_caption;
     QPixmap m_strip;

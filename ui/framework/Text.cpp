@@ -50,6 +50,27 @@ QChar captionAccelerator(const QString& caption) {
     return accelerator.value_or(QChar());
 }
 
+qsizetype captionAcceleratorIndex(const QString& caption) {
+    std::string before;
+    bool marked = false;
+    std::optional<qsizetype> index;
+    analysis::forEachCaptionPart(toBytes(caption), [&](const analysis::CaptionPart& part) {
+        if (index)
+            return;
+        if (part.kind == analysis::CaptionPart::Kind::AcceleratorMark) {
+            marked = true;
+            return;
+        }
+        if (marked) {
+            index = fromBytes(before).size();
+            return;
+        }
+        before +=
+            part.kind == analysis::CaptionPart::Kind::Tab ? std::string_view("\t") : part.text;
+    });
+    return index.value_or(-1);
+}
+
 std::string toBytes(const QString& text) {
     return text.toStdString();
 }

@@ -22,6 +22,10 @@ namespace framework {
 /// "Ö"), or a null QChar when it marks none.
 [[nodiscard]] QChar captionAccelerator(const QString& caption);
 
+/// Where in readableCaption(caption) the character the first "&" marks
+/// stands (for "Ö&ffnen", 1), or -1 when it marks none.
+[[nodiscard]] qsizetype captionAcceleratorIndex(const QString& caption);
+
 /// Encodes as UTF-8.
 [[nodiscard]] std::string toBytes(const QString& text);
 
