@@ -5,5 +5,10 @@ function(quendal_warnings target)
   else()
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic
       $<$<BOOL:${QUENDAL_WERROR}>:-Werror>)
+    # GCC 12's optimiser takes std::string's own copies for overlapping ones
+    # (its bug 105329), in the standard headers: shown, never an error.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+      target_compile_options(${target} PRIVATE -Wno-error=restrict)
+    endif()
   endif()
 endfunction()
