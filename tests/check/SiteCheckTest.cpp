@@ -277,10 +277,17 @@ TEST_F(SiteCheckTest, EndlessListsAndOverlongNamesAreRefused) {
                                 analysis::groupedNumber(PATH_MAX - 1) +
                                 " Byte; der Rest der Liste wird nicht gelesen.\n";
     // With its memory bounded, a program that kept the endless list would
-    // fail here rather than take the machine's memory.
+    // fail here rather than take the machine's memory. AddressSanitizer
+    // reserves its shadow memory up front, so its build runs without the bound.
+#ifdef __SANITIZE_ADDRESS__
+    constexpr bool kBoundMemory = false;
+#else
+    constexpr bool kBoundMemory = true;
+#endif
     const int status = statusOf({"--files-from", "/dev/zero"}, m_dir.path(), [&] {
         const rlimit memory{256 << 20, 256 << 20};
-        return redirect(2, err, O_WRONLY | O_CREAT | O_TRUNC) && setrlimit(RLIMIT_AS, &memory) == 0;
+        return redirect(2, err, O_WRONLY | O_CREAT | O_TRUNC) &&
+               (!kBoundMemory || setrlimit(RLIMIT_AS, &memory) == 0);
     });
     EXPECT_EQ(status, 2);
     EXPECT_EQ(readFile(err), "/dev/zero" + tooLong);
