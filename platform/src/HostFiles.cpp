@@ -3,15 +3,9 @@
 #ifdef _WIN32
 #include "platform/WindowsFileSystem.h"
 
+#include "WindowsApi.h"
 #include <fcntl.h>
 #include <io.h>
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
 #else
 #include <cerrno>
 #include <climits>

@@ -1,13 +1,7 @@
 #include "platform/SiteWalk.h"
 #include "platform/WindowsFileSystem.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "WindowsApi.h"
 
 namespace platform {
 namespace {
