@@ -280,6 +280,29 @@ std::optional<FoundEntry> PosixFileSystem::findFirst(std::string_view fullPath) 
     return foundIn(*folder, *found);
 }
 
+std::optional<NamedLookUp> PosixFileSystem::findName(std::string_view folder,
+                                                     std::string_view relative) {
+    if (relative.empty() || holdsNul(relative))
+        return std::nullopt;
+    const std::string fullPath = joinPath(folder, relative);
+    if (fullPath.front() != '/' || !withinHostPathLimit(fullPath))
+        return std::nullopt;
+    const auto [folderPart, name] = splitLast(fullPath);
+    if (name.empty() || name == "." || name == "..")
+        return std::nullopt;
+    const std::optional<std::string> found = m_listings->resolveFolder(folderPart);
+    if (!found)
+        return std::nullopt;
+    const auto entry = m_listings->findName(*found, name);
+    if (!entry)
+        return std::nullopt;
+    NamedLookUp result{foundIn(*found, *entry), false};
+    // The folder's names resolve the same way whatever follows them.
+    if (const auto top = m_listings->resolveFolder(folder))
+        result.exactCase = result.entry.path == joinPath(*top, relative);
+    return result;
+}
+
 void PosixFileSystem::forgetListings() {
     m_expansionBase.reset();
     m_listings->startAnalysis();

@@ -94,6 +94,35 @@ private:
     HANDLE m_handle;
 };
 
+// The full path with every name below its root ("C:\\", "\\\\server\\share\\")
+// as stored on disk, one search per name, since the long form may keep a
+// folder's spelling as asked; a closing separator stays. Nothing when a name
+// is missing.
+std::optional<std::string> storedSpelling(std::string_view fullPath) {
+    std::string asked(fullPath);
+    std::replace(asked.begin(), asked.end(), '/', '\\');
+    std::size_t at = std::min<std::size_t>(3, asked.size());
+    if (asked.starts_with("\\\\")) {
+        const std::size_t share = asked.find('\\', 2);
+        const std::size_t end = share == std::string::npos ? share : asked.find('\\', share + 1);
+        at = end == std::string::npos ? asked.size() : end + 1;
+    }
+    std::string real = asked.substr(0, at);
+    while (at < asked.size()) {
+        const std::size_t end = std::min(asked.find('\\', at), asked.size());
+        WIN32_FIND_DATAW data{};
+        const FindHandle search(::FindFirstFileW(
+            longPathForm(toWide(real + asked.substr(at, end - at))).c_str(), &data));
+        if (!search.valid())
+            return std::nullopt;
+        real += toUtf8(data.cFileName);
+        if (end < asked.size())
+            real += '\\';
+        at = end + 1;
+    }
+    return real;
+}
+
 } // namespace
 
 std::wstring longPathForm(std::wstring path) {
@@ -217,6 +246,28 @@ std::optional<FoundEntry> WindowsFileSystem::findPage(std::string_view fullPath)
     if (hasWildcards(name))
         return std::nullopt;
     return findFirst(fullPath);
+}
+
+std::optional<NamedLookUp> WindowsFileSystem::findName(std::string_view folder,
+                                                       std::string_view relative) {
+    // "*" and "?" are no bytes of a Windows name, so a path holding them names nothing.
+    if (relative.empty() || relative.find_first_of("*?") != std::string_view::npos)
+        return std::nullopt;
+    std::string asked(relative);
+    std::replace(asked.begin(), asked.end(), '/', '\\');
+    std::string top(folder);
+    if (!top.empty() && top.back() != '\\' && top.back() != '/')
+        top += '\\';
+    auto found = findFirst(top + asked);
+    if (!found)
+        return std::nullopt;
+    const auto real = storedSpelling(top + asked);
+    const auto realTop = storedSpelling(top);
+    if (!real || !realTop)
+        return std::nullopt;
+    NamedLookUp result{std::move(*found), *real == *realTop + asked};
+    result.entry.path = *real;
+    return result;
 }
 
 std::string WindowsFileSystem::pathKey(std::string_view path) const {

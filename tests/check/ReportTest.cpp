@@ -157,6 +157,10 @@ public:
             return std::nullopt;
         return m_inner->findFirst(fullPath);
     }
+    std::optional<platform::NamedLookUp> findName(std::string_view folder,
+                                                  std::string_view relative) override {
+        return m_inner->findName(folder, relative);
+    }
     std::unique_ptr<platform::ByteReader> openForReading(std::string_view path) override {
         return m_inner->openForReading(path);
     }

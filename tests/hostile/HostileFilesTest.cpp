@@ -118,6 +118,10 @@ public:
     std::optional<platform::FoundEntry> findFirst(std::string_view path) override {
         return afterward(m_inner.findFirst(path));
     }
+    std::optional<platform::NamedLookUp> findName(std::string_view folder,
+                                                  std::string_view relative) override {
+        return m_inner.findName(folder, relative);
+    }
     std::string pagePath(std::string_view name) const override { return m_inner.pagePath(name); }
     std::optional<platform::FoundEntry> findPage(std::string_view path) override {
         return afterward(m_inner.findPage(path));

@@ -111,6 +111,51 @@ TEST_F(PosixFileSystemTest, ExactMatchWinsOverCaseVariants) {
     EXPECT_EQ(fs.findFirst(at("lOGO.GIF"))->name, "LOGO.GIF");
 }
 
+// The web analysis's look-up: exact names first, a case-blind match flagged,
+// wildcards are bytes of a name.
+TEST_F(PosixFileSystemTest, FindNameTellsWhetherEveryNameWasSpeltExactly) {
+    dir.write("Bilder/Logo.gif", "0123456789");
+    dir.write("Bilder/logo.gif", "01");
+    dir.write("stern*.gif", "123");
+    dir.write("sternA.gif", "1234");
+    dir.write("Wurzel/a.gif", "1");
+    struct Case {
+        std::string asked;
+        std::string real; // empty: not found
+        bool exactCase;
+    };
+    const Case cases[] = {
+        {"Bilder/Logo.gif", "Bilder/Logo.gif", true},
+        {"Bilder/logo.gif", "Bilder/logo.gif", true},
+        {"bilder/Logo.gif", "Bilder/Logo.gif", false},
+        {"BILDER/LOGO.GIF", "Bilder/Logo.gif", false},
+        {"stern*.gif", "stern*.gif", true},
+        {"stern?.gif", "", false},
+        {"STERN*.GIF", "stern*.gif", false},
+        {"Bilder", "Bilder", true},
+        {"Bilder/fehlt.gif", "", false},
+        {"Bilder/..", "", false},
+    };
+    for (const Case& c : cases) {
+        const auto found = fs.findName(dir.path().string(), c.asked);
+        ASSERT_EQ(found.has_value(), !c.real.empty()) << c.asked;
+        if (!found)
+            continue;
+        EXPECT_EQ(found->entry.path, at(c.real)) << c.asked;
+        EXPECT_EQ(found->exactCase, c.exactCase) << c.asked;
+    }
+    const std::string top = dir.path().string();
+    EXPECT_EQ(fs.findName(top, "Bilder/Logo.gif")->entry.size, 10);
+    EXPECT_TRUE(fs.findName(top, "Bilder")->entry.isDirectory);
+    EXPECT_FALSE(fs.findName(top, ""));
+    EXPECT_FALSE(fs.findName("relativ", "Bilder/Logo.gif"));
+    // The folder's own spelling is the caller's; only the names below it count.
+    const auto below = fs.findName(at("WURZEL"), "a.gif");
+    ASSERT_TRUE(below);
+    EXPECT_TRUE(below->exactCase);
+    EXPECT_EQ(below->entry.path, at("Wurzel/a.gif"));
+}
+
 TEST_F(PosixFileSystemTest, FolderOnTheWayMatchesOnlyAFolder) {
     dir.write("bilder", "a file, not the folder");
     dir.write("Bilder/logo.gif", "folder");

@@ -167,6 +167,36 @@ TEST_F(WindowsFileSystemTest, EntriesCarryTheirRealPathAndPagesTakeNoWildcards) 
     EXPECT_FALSE(fs.findPage(at("bilder\\*.gif")));
 }
 
+// The web analysis's look-up: a name spelt otherwise than on disk is found
+// and flagged; wildcards name nothing.
+TEST_F(WindowsFileSystemTest, FindNameTellsWhetherEveryNameWasSpeltExactly) {
+    dir.write("Bilder\\Logo.gif", "0123456789");
+    struct Case {
+        std::string asked;
+        bool found;
+        bool exactCase;
+    };
+    const Case cases[] = {
+        {"Bilder\\Logo.gif", true, true},  {"Bilder/Logo.gif", true, true},
+        {"bilder\\Logo.gif", true, false}, {"Bilder\\LOGO.GIF", true, false},
+        {"Bilder\\L*.gif", false, false},  {"Bilder\\fehlt.gif", false, false},
+    };
+    for (const Case& c : cases) {
+        const auto found = fs.findName(root(), c.asked);
+        ASSERT_EQ(found.has_value(), c.found) << c.asked;
+        if (!found)
+            continue;
+        EXPECT_EQ(fs.pathKey(found->entry.path), fs.pathKey(at("Bilder\\Logo.gif"))) << c.asked;
+        EXPECT_TRUE(found->entry.path.ends_with("Bilder\\Logo.gif")) << c.asked;
+        EXPECT_EQ(found->exactCase, c.exactCase) << c.asked;
+        EXPECT_EQ(found->entry.size, 10) << c.asked;
+    }
+    // The folder's own spelling is the caller's; only the names below it count.
+    const auto below = fs.findName(at("BILDER"), "Logo.gif");
+    ASSERT_TRUE(below);
+    EXPECT_TRUE(below->exactCase);
+}
+
 TEST_F(WindowsFileSystemTest, WildcardsFindTheMatchingEntry) {
     dir.write("only.gif", "12");
     dir.write("note.txt", "123");

@@ -82,6 +82,12 @@ public:
             return std::nullopt;
         return m_inner->findFirst(fullPath);
     }
+    [[nodiscard]] std::optional<NamedLookUp> findName(std::string_view folder,
+                                                      std::string_view relative) override {
+        if (m_lookUpsFail)
+            return std::nullopt;
+        return m_inner->findName(folder, relative);
+    }
     [[nodiscard]] std::string pagePath(std::string_view name) const override {
         return m_inner->pagePath(name);
     }

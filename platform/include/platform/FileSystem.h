@@ -36,6 +36,13 @@ struct FoundEntry {
     int lastWriteYear = 0; ///< year of the last write, in local time
 };
 
+/// What findName() found: the entry, and whether every name asked for is
+/// spelt on disk exactly as asked.
+struct NamedLookUp {
+    FoundEntry entry;
+    bool exactCase = true;
+};
+
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
@@ -91,6 +98,21 @@ public:
     /// throws for a missing file. Entries that cannot be examined (dangling
     /// links, link loops, no permission) count as missing.
     [[nodiscard]] virtual std::optional<FoundEntry> findFirst(std::string_view fullPath) = 0;
+
+    /// Looks relative up below folder as a web server on a case-sensitive
+    /// disk would, with a case-blind fallback to tell a misspelt name.
+    /// folder is a full path taken as the host names it; relative holds
+    /// names separated by '/' (on Windows '\\' too), without "." or "..".
+    /// Every name of relative is matched exactly first, then without regard
+    /// to letter case; no wildcards ('*' and '?' are bytes of a name where
+    /// the host allows them in names, and name nothing where it does not).
+    /// The entry's path is built from the names on disk; exactCase is true
+    /// when every name of relative is spelt there exactly as asked (folder's
+    /// own spelling is not judged). Returns nothing as findFirst() does
+    /// (missing, malformed, empty relative, byte 0, too long, cannot be
+    /// examined); never throws for a missing file.
+    [[nodiscard]] virtual std::optional<NamedLookUp> findName(std::string_view folder,
+                                                              std::string_view relative) = 0;
 
     /// Starts a new analysis: what the look-ups learnt about the disk is
     /// checked again, so that each analysis sees the disk as it is when it

@@ -78,6 +78,10 @@ public:
     /// them), so "*" finds the folder ".". Symbolic links are followed.
     [[nodiscard]] std::optional<FoundEntry> findFirst(std::string_view fullPath) override;
 
+    /// See FileSystem::findName: the kept listings, without wildcards.
+    [[nodiscard]] std::optional<NamedLookUp> findName(std::string_view folder,
+                                                      std::string_view relative) override;
+
     void forgetListings() override;
 
     [[nodiscard]] std::string pagePath(std::string_view name) const override;

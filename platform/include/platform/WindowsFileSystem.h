@@ -81,6 +81,12 @@ public:
     /// findFirst for a name without wildcards ("*" and "?" name no file here).
     [[nodiscard]] std::optional<FoundEntry> findPage(std::string_view fullPath) override;
 
+    /// findFirst for a path without wildcards; the entry's path gives the
+    /// names as stored (the folders' long form), so a short 8.3 name or
+    /// another spelling of any name makes exactCase false.
+    [[nodiscard]] std::optional<NamedLookUp> findName(std::string_view folder,
+                                                      std::string_view relative) override;
+
     /// The path upper-cased as the system compares names (CharUpperBuffW).
     [[nodiscard]] std::string pathKey(std::string_view path) const override;
 
