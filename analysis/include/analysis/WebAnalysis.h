@@ -1,0 +1,125 @@
+#pragma once
+// The web analysis of quendal-check --web: every file a browser fetches for
+// one page from the site folder, as a value. It stands beside the classic
+// analysis (Analysis.h) and shares nothing with the window; its files come
+// through the same platform::FileSystem.
+
+#include "analysis/Analysis.h"
+#include "analysis/HtmlReferences.h"
+#include "analysis/Rates.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+class FileSystem;
+}
+
+namespace analysis {
+
+/// Where a reference stands.
+struct WebPlace {
+    std::string document;   ///< full path of the page, framed page or stylesheet it is in
+    std::uint64_t line = 1; ///< 1-based line there
+    std::string element;    ///< "img", "link", …; "css" in a stylesheet
+    std::string attribute;  ///< "src", "srcset", …; "" for CSS text
+};
+
+/// One file the page loads, counted once.
+struct WebFile {
+    std::string path;     ///< full path as found on disk
+    std::string sitePath; ///< its URL path below the site root, "/bilder/logo.gif"
+    WebKind kind = WebKind::Other;
+    std::int64_t bytes = 0;
+    /// Room for the transfer sizes of a later option; empty until measured.
+    std::optional<std::int64_t> gzipBytes;
+    std::optional<std::int64_t> brotliBytes;
+};
+
+/// A reference to a file of the site, as written, and where it stands.
+struct WebReference {
+    WebPlace place;
+    std::string url;
+};
+
+/// A reference found only when letter case is ignored: it works on a disk
+/// that ignores case (Windows), but a server on a case-sensitive disk
+/// answers 404. The file counts all the same.
+struct CaseMismatch {
+    WebPlace place;
+    std::string url;
+    std::string path; ///< the file it found, as spelt on disk
+};
+
+/// Size and number of the files of one kind.
+struct KindTotal {
+    std::int64_t bytes = 0;
+    std::size_t files = 0;
+};
+
+/// Everything the web analysis of one page yields.
+struct WebPageResult {
+    std::string page;           ///< the page's full path
+    std::string root;           ///< the site root's full path
+    std::vector<WebFile> files; ///< in the order first referenced, the page itself first
+    std::array<KindTotal, kWebKindCount> kinds{}; ///< indexed by WebKind
+    std::int64_t totalBytes = 0;
+    bool totalSaturated = false; ///< the sizes passed the largest count: a lower bound
+    std::int64_t budget = kSizeLimit;
+    bool overBudget = false;
+    std::vector<RateLine> rates;       ///< download times of totalBytes
+    std::vector<WebReference> missing; ///< local URLs that name no file, in order found
+    std::vector<CaseMismatch> caseMismatches;
+    std::vector<WebReference> notLoaded; ///< srcset candidates the browser does not load
+    std::size_t thirdPartyRequests = 0;  ///< references to other servers
+};
+
+/// What a run of web analyses learns once and keeps for every page: each
+/// path's look-up, each stylesheet's references and each framed page's
+/// references. A run sees each file as it was when first looked at. Not
+/// shared between threads.
+class WebSession {
+public:
+    /// fs must outlive the session.
+    explicit WebSession(platform::FileSystem& fs);
+    ~WebSession();
+    WebSession(const WebSession&) = delete;
+    WebSession& operator=(const WebSession&) = delete;
+
+    /// Analyses the page at fullPagePath (a full path from fs.pagePath) of
+    /// the site whose root folder is siteRoot (a full path; the page must lie
+    /// below it): the page, and every file it and its framed pages and
+    /// stylesheets load, each once (the same file on disk by fs.pathKey),
+    /// its kind decided by the first reference that loads it.
+    ///
+    /// URLs resolve as a web server resolves them (resolveSitePath against
+    /// the page's URL or its first <base href>), "/" is the site root, a
+    /// path naming a folder or ending in "/" names its index.html, letter
+    /// case must match (CaseMismatch otherwise, and the file counts), and a
+    /// local URL that names no regular file is missing. An <img> (and every
+    /// image kind) whose name ends in .woff, .woff2, .ttf, .otf or .eot is a
+    /// font. Framed pages are read when their name ends in .htm or .html;
+    /// one that cannot be read counts with its size and nothing it loads.
+    /// budget (at least 1) decides overBudget.
+    /// Throws platform::FileError when the page cannot be opened or read,
+    /// std::invalid_argument (German text) when it is not below siteRoot.
+    [[nodiscard]] WebPageResult analysePage(const std::string& fullPagePath,
+                                            const std::string& siteRoot,
+                                            std::int64_t budget = kSizeLimit);
+
+private:
+    class State;
+    std::unique_ptr<State> m_state;
+};
+
+/// One page analysed in a session of its own.
+[[nodiscard]] WebPageResult analyseWebPage(platform::FileSystem& fs,
+                                           const std::string& fullPagePath,
+                                           const std::string& siteRoot,
+                                           std::int64_t budget = kSizeLimit);
+
+} // namespace analysis
