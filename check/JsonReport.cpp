@@ -2,6 +2,7 @@
 
 #include "Escaping.h"
 
+#include "analysis/Rates.h"
 #include "base/Encoding.h"
 
 #include <charconv>
@@ -50,6 +51,25 @@ bool isUtf8(std::string_view text) {
     return true;
 }
 
+void appendRates(std::string& out, const std::vector<analysis::RateLine>& rates) {
+    out += ",\n   \"rates\": [";
+    for (std::size_t i = 0; i < rates.size(); ++i) {
+        const analysis::RateLine& rate = rates[i];
+        out += i == 0 ? "\n     {\"prefix\": " : ",\n     {\"prefix\": ";
+        appendJsonString(out, rate.prefix);
+        out += ", \"bitsPerSecond\": ";
+        appendNumber(out, rate.bitsPerSecond);
+        out += ", \"seconds\": ";
+        appendNumber(out, rate.seconds);
+        out += ", \"text\": ";
+        appendJsonString(out, rate.text);
+        out += ", \"label\": ";
+        appendJsonString(out, rate.label);
+        out += '}';
+    }
+    out += ']';
+}
+
 void appendPage(std::string& out, const analysis::PageResult& result) {
     // Laid out to sit at an indent of two in the document, one file or rate per line.
     out += '{';
@@ -79,22 +99,8 @@ void appendPage(std::string& out, const analysis::PageResult& result) {
     out += result.overBudget ? "true" : "false";
     out += ", \"verdict\": ";
     appendJsonString(out, result.verdict);
-    out += ",\n   \"rates\": [";
-    for (std::size_t i = 0; i < result.rates.size(); ++i) {
-        const analysis::RateLine& rate = result.rates[i];
-        out += i == 0 ? "\n     {\"prefix\": " : ",\n     {\"prefix\": ";
-        appendJsonString(out, rate.prefix);
-        out += ", \"bitsPerSecond\": ";
-        appendNumber(out, rate.bitsPerSecond);
-        out += ", \"seconds\": ";
-        appendNumber(out, rate.seconds);
-        out += ", \"text\": ";
-        appendJsonString(out, rate.text);
-        out += ", \"label\": ";
-        appendJsonString(out, rate.label);
-        out += '}';
-    }
-    out += "],\n   \"missing\": [";
+    appendRates(out, result.rates);
+    out += ",\n   \"missing\": [";
     for (std::size_t i = 0; i < result.missing.size(); ++i) {
         const analysis::MissingFile& missing = result.missing[i];
         out += i == 0 ? "\n     {\"line\": " : ",\n     {\"line\": ";
@@ -106,16 +112,104 @@ void appendPage(std::string& out, const analysis::PageResult& result) {
     out += "]}";
 }
 
+void appendPlace(std::string& out, const analysis::WebPlace& place) {
+    appendJsonName(out, "document", place.document);
+    out += ", \"line\": ";
+    appendNumber(out, place.line);
+    out += ", \"element\": ";
+    appendJsonString(out, place.element);
+    out += ", \"attribute\": ";
+    appendJsonString(out, place.attribute);
+}
+
+template <typename List, typename Extra>
+void appendReferences(std::string& out, std::string_view key, const List& list, Extra extra) {
+    out.append(",\n   \"").append(key).append("\": [");
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        out += i == 0 ? "\n     {" : ",\n     {";
+        appendPlace(out, list[i].place);
+        out += ", ";
+        appendJsonName(out, "url", list[i].url);
+        extra(out, list[i]);
+        out += '}';
+    }
+    out += ']';
+}
+
+void appendWebPage(std::string& out, const analysis::WebPageResult& result) {
+    out += '{';
+    appendJsonName(out, "page", result.page);
+    out += ", ";
+    appendJsonName(out, "root", result.root);
+    out += ",\n   \"files\": [";
+    for (std::size_t i = 0; i < result.files.size(); ++i) {
+        const analysis::WebFile& file = result.files[i];
+        out += i == 0 ? "\n     {" : ",\n     {";
+        appendJsonName(out, "path", file.path);
+        out += ", ";
+        appendJsonName(out, "sitePath", file.sitePath);
+        out += ", \"kind\": \"";
+        out.append(analysis::webKindName(file.kind));
+        out += "\", \"bytes\": ";
+        appendNumber(out, file.bytes);
+        if (file.gzipBytes) {
+            out += ", \"gzipBytes\": ";
+            appendNumber(out, *file.gzipBytes);
+        }
+        if (file.brotliBytes) {
+            out += ", \"brotliBytes\": ";
+            appendNumber(out, *file.brotliBytes);
+        }
+        out += '}';
+    }
+    out += "],\n   \"kinds\": {";
+    for (std::size_t kind = 0; kind < result.kinds.size(); ++kind) {
+        out += kind == 0 ? "\"" : ", \"";
+        out.append(analysis::webKindName(static_cast<analysis::WebKind>(kind)));
+        out += "\": {\"bytes\": ";
+        appendNumber(out, result.kinds.at(kind).bytes);
+        out += ", \"files\": ";
+        appendNumber(out, static_cast<std::uint64_t>(result.kinds.at(kind).files));
+        out += '}';
+    }
+    out += "},\n   \"totalBytes\": ";
+    appendNumber(out, result.totalBytes);
+    out += ", \"totalText\": ";
+    appendJsonString(out, analysis::totalText(result.totalBytes, result.totalSaturated));
+    out += ", \"totalIsLowerBound\": ";
+    out += result.totalSaturated ? "true" : "false";
+    out += ", \"limit\": ";
+    appendNumber(out, result.budget);
+    out += ", \"overBudget\": ";
+    out += result.overBudget ? "true" : "false";
+    out += ", \"verdict\": ";
+    appendJsonString(out, analysis::verdictText(result.overBudget, result.budget));
+    out += ", \"thirdPartyRequests\": ";
+    appendNumber(out, static_cast<std::uint64_t>(result.thirdPartyRequests));
+    appendRates(out, result.rates);
+    const auto nothing = [](std::string&, const auto&) {};
+    appendReferences(out, "missing", result.missing, nothing);
+    appendReferences(out, "caseMismatches", result.caseMismatches,
+                     [](std::string& to, const analysis::CaseMismatch& mismatch) {
+                         to += ", ";
+                         appendJsonName(to, "path", mismatch.path);
+                     });
+    appendReferences(out, "notLoaded", result.notLoaded, nothing);
+    out += '}';
+}
+
 class JsonReport : public ReportWriter {
 public:
-    explicit JsonReport(std::FILE* out) : m_out(out) {}
+    JsonReport(std::FILE* out, bool web) : m_out(out), m_web(web) {}
 
     void page(const PageOutcome& outcome) override {
         std::string text;
         if (m_pages == 0)
             text += header();
         text += m_pages == 0 ? "\n  " : ",\n  ";
-        if (outcome.result) {
+        if (outcome.web) {
+            appendWebPage(text, *outcome.web);
+        } else if (outcome.result) {
             appendPage(text, *outcome.result);
         } else {
             text += '{';
@@ -134,11 +228,14 @@ public:
     }
 
 private:
-    static std::string header() {
-        return "{\"schemaVersion\": " + std::to_string(kJsonSchemaVersion) + ", \"pages\": [";
+    std::string header() const {
+        return "{\"schemaVersion\": " +
+               std::to_string(m_web ? kWebJsonSchemaVersion : kJsonSchemaVersion) +
+               ", \"pages\": [";
     }
 
     std::FILE* m_out;
+    bool m_web;
     std::size_t m_pages = 0;
 };
 
@@ -187,8 +284,8 @@ std::string base64(std::string_view bytes) {
     return out;
 }
 
-std::unique_ptr<ReportWriter> makeJsonReport(std::FILE* out, const ReportSettings&) {
-    return std::make_unique<JsonReport>(out);
+std::unique_ptr<ReportWriter> makeJsonReport(std::FILE* out, const ReportSettings& settings) {
+    return std::make_unique<JsonReport>(out, settings.web);
 }
 
 } // namespace check

@@ -11,6 +11,9 @@ namespace check {
 
 /// The version of the document's layout. Fields are only ever added within one version.
 inline constexpr int kJsonSchemaVersion = 1;
+/// The version of the --web document: its pages carry kinds, per-kind
+/// totals, case mismatches and the places of missing references.
+inline constexpr int kWebJsonSchemaVersion = 2;
 
 /// Appends text as a JSON string literal with its quotes. Valid UTF-8 passes
 /// through; quotes, backslashes and control characters are escaped; a byte

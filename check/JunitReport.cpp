@@ -2,6 +2,7 @@
 
 #include "TextReport.h"
 
+#include "analysis/Rates.h"
 #include "base/Encoding.h"
 
 #include <algorithm>
@@ -66,7 +67,7 @@ public:
         std::string out = "    <testcase name=\"";
         appendXml(out, outcome.fullPath, true);
         out += "\" classname=\"quendal-check\" time=\"" + seconds(outcome.seconds) + "\"";
-        if (!outcome.result) {
+        if (!outcome.result && !outcome.web) {
             ++m_errors;
             out += ">\n      <error message=\"";
             appendXml(out, outcome.error, true);
@@ -74,30 +75,22 @@ public:
             put(out);
             return;
         }
-        const analysis::PageResult& result = *outcome.result;
         out += ">\n";
-        const bool failsForMissing = missingFails(m_settings, result);
-        if (result.overBudget || failsForMissing) {
-            ++m_failures;
-            std::string message;
-            if (result.overBudget)
-                message = result.verdict + " (" + result.totalText + ", " +
-                          (result.totalSaturated ? "mehr als " : "") +
-                          analysis::groupedNumber(result.totalBytes) + " Byte)";
-            if (failsForMissing) {
-                if (!message.empty())
-                    message += "; ";
-                message += std::to_string(result.missing.size()) +
-                           (result.missing.size() == 1 ? " fehlende Datei" : " fehlende Dateien");
-            }
-            out += "      <failure message=\"";
-            appendXml(out, message, true);
-            out += "\" type=\"";
-            out += result.overBudget ? "overBudget" : "missingReferences";
-            out += "\"/>\n";
-        }
         std::string text;
-        appendPageText(text, result, m_settings, true);
+        if (outcome.web) {
+            const analysis::WebPageResult& web = *outcome.web;
+            failure(out, web.overBudget, missingFails(m_settings, web),
+                    analysis::verdictText(web.overBudget, web.budget),
+                    analysis::totalText(web.totalBytes, web.totalSaturated), web.totalBytes,
+                    web.totalSaturated, web.missing.size(), web.caseMismatches.size());
+            appendWebPageText(text, web, m_settings, true);
+        } else {
+            const analysis::PageResult& result = *outcome.result;
+            failure(out, result.overBudget, missingFails(m_settings, result), result.verdict,
+                    result.totalText, result.totalBytes, result.totalSaturated,
+                    result.missing.size(), 0);
+            appendPageText(text, result, m_settings, true);
+        }
         out += "      <system-out>";
         appendXml(out, text, false);
         out += "</system-out>\n    </testcase>\n";
@@ -126,6 +119,35 @@ public:
     }
 
 private:
+    // The failure element of a page over budget or, with --strict, with missing references.
+    void failure(std::string& out, bool overBudget, bool failsForMissing,
+                 const std::string& verdict, const std::string& totalText, std::int64_t totalBytes,
+                 bool saturated, std::size_t missing, std::size_t caseMismatches) {
+        if (!overBudget && !failsForMissing)
+            return;
+        ++m_failures;
+        std::string message;
+        if (overBudget)
+            message = verdict + " (" + totalText + ", " + (saturated ? "mehr als " : "") +
+                      analysis::groupedNumber(totalBytes) + " Byte)";
+        if (failsForMissing) {
+            const auto add = [&](std::size_t count, const char* one, const char* many) {
+                if (count == 0)
+                    return;
+                if (!message.empty())
+                    message += "; ";
+                message += std::to_string(count) + (count == 1 ? one : many);
+            };
+            add(missing, " fehlende Datei", " fehlende Dateien");
+            add(caseMismatches, " abweichende Schreibweise", " abweichende Schreibweisen");
+        }
+        out += "      <failure message=\"";
+        appendXml(out, message, true);
+        out += "\" type=\"";
+        out += overBudget ? "overBudget" : "missingReferences";
+        out += "\"/>\n";
+    }
+
     std::string header() const {
         const std::string counts = " tests=\"" + std::to_string(m_tests) + "\" failures=\"" +
                                    std::to_string(m_failures) + "\" errors=\"" +

@@ -3,6 +3,7 @@
 // is one ReportWriter, fed the pages in order and finished once.
 
 #include "analysis/Analysis.h"
+#include "analysis/WebAnalysis.h"
 
 #include <cstdio>
 #include <memory>
@@ -15,8 +16,10 @@ struct PageOutcome {
     std::string name;                             ///< as given or as found in a folder
     std::string fullPath;                         ///< as analysed
     const analysis::PageResult* result = nullptr; ///< nothing when the page failed
-    std::string error;                            ///< the error text when it failed
-    double seconds = 0.0;                         ///< wall time of the analysis
+    /// With --web, the web analysis instead of result; nothing when the page failed.
+    const analysis::WebPageResult* web = nullptr;
+    std::string error;    ///< the error text when it failed
+    double seconds = 0.0; ///< wall time of the analysis
 };
 
 /// What the options ask of every format.
@@ -24,12 +27,19 @@ struct ReportSettings {
     bool fullPaths = false;   ///< full paths instead of display paths
     bool showMissing = false; ///< list missing references in the text form
     bool strict = false;      ///< missing references fail a page
+    bool web = false;         ///< the pages are weighed as a browser loads them (--web)
 };
 
 /// Whether a page fails for its missing references: with --strict, when it has any.
 [[nodiscard]] inline bool missingFails(const ReportSettings& settings,
                                        const analysis::PageResult& result) {
     return settings.strict && !result.missing.empty();
+}
+
+/// With --web, a page also fails for a name found only without regard to letter case.
+[[nodiscard]] inline bool missingFails(const ReportSettings& settings,
+                                       const analysis::WebPageResult& result) {
+    return settings.strict && (!result.missing.empty() || !result.caseMismatches.empty());
 }
 
 class ReportWriter {

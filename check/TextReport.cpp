@@ -2,6 +2,9 @@
 
 #include "Escaping.h"
 
+#include "analysis/Formatting.h"
+#include "analysis/Rates.h"
+
 namespace check {
 namespace {
 
@@ -25,12 +28,15 @@ public:
     TextReport(std::FILE* out, const ReportSettings& settings) : m_out(out), m_settings(settings) {}
 
     void page(const PageOutcome& outcome) override {
-        if (!outcome.result)
+        if (!outcome.result && !outcome.web)
             return; // the error goes to standard error
         std::string text;
         if (m_printed)
             text += '\n';
-        appendPageText(text, *outcome.result, m_settings, m_settings.showMissing);
+        if (outcome.web)
+            appendWebPageText(text, *outcome.web, m_settings, m_settings.showMissing);
+        else
+            appendPageText(text, *outcome.result, m_settings, m_settings.showMissing);
         std::fwrite(text.data(), 1, text.size(), m_out);
         m_printed = true;
     }
@@ -83,6 +89,90 @@ void appendPageText(std::string& out, const analysis::PageResult& result,
         for (const analysis::MissingFile& missing : result.missing) {
             out.append("Fehlt in Zeile ").append(std::to_string(missing.line)).append(": ");
             appendVisible(out, missing.reference);
+            out += '\n';
+        }
+    }
+}
+
+std::string webDisplayPath(const analysis::WebPageResult& result, std::string_view path,
+                           const ReportSettings& settings) {
+    if (settings.fullPaths || !path.starts_with(result.root))
+        return std::string(path);
+    std::string shown(path.substr(result.root.size()));
+    while (!shown.empty() && (shown.front() == '/' || shown.front() == '\\'))
+        shown.erase(0, 1);
+    for (char& c : shown)
+        c = c == '\\' ? '/' : c;
+    return shown;
+}
+
+namespace {
+
+// "Zeile 3 (img src)", with the file the reference stands in when it is not the page.
+void appendPlace(std::string& out, const analysis::WebPageResult& result,
+                 const analysis::WebPlace& place, const ReportSettings& settings) {
+    if (place.document != result.page) {
+        appendVisible(out, webDisplayPath(result, place.document, settings));
+        out += ", ";
+    }
+    out.append("Zeile ").append(std::to_string(place.line)).append(" (").append(place.element);
+    if (!place.attribute.empty())
+        out.append(1, ' ').append(place.attribute);
+    out += ')';
+}
+
+std::string filesText(std::size_t count) {
+    return analysis::groupedNumber(static_cast<std::int64_t>(count)) +
+           (count == 1 ? " Datei" : " Dateien");
+}
+
+} // namespace
+
+void appendWebPageText(std::string& out, const analysis::WebPageResult& result,
+                       const ReportSettings& settings, bool showMissing) {
+    out += "Datei: ";
+    appendVisible(out, result.page);
+    out += '\n';
+    for (const analysis::WebFile& file : result.files) {
+        appendVisible(out, webDisplayPath(result, file.path, settings));
+        out.append(1, '\t').append(analysis::webKindName(file.kind)).append(1, '\t');
+        out.append(analysis::FormatSize(file.bytes)).append(1, '\n');
+    }
+    out.append("Gesamtgröße: ")
+        .append(analysis::totalText(result.totalBytes, result.totalSaturated))
+        .append(" in ")
+        .append(filesText(result.files.size()))
+        .append(1, '\n');
+    for (std::size_t kind = 0; kind < result.kinds.size(); ++kind) {
+        const analysis::KindTotal& total = result.kinds.at(kind);
+        if (total.files == 0)
+            continue;
+        out.append("  ").append(analysis::webKindName(static_cast<analysis::WebKind>(kind)));
+        out.append(": ").append(analysis::FormatSize(total.bytes)).append(" in ");
+        out.append(filesText(total.files)).append(1, '\n');
+    }
+    out.append(analysis::verdictText(result.overBudget, result.budget)).append(1, '\n');
+    for (const analysis::RateLine& rate : result.rates)
+        out.append(rate.label).append(1, '\n');
+    for (const analysis::CaseMismatch& mismatch : result.caseMismatches) {
+        out += "Warnung: Schreibweise weicht ab in ";
+        appendPlace(out, result, mismatch.place, settings);
+        out += ": „";
+        appendVisible(out, mismatch.url);
+        out += "“ heißt auf dem Datenträger „";
+        appendVisible(out, webDisplayPath(result, mismatch.path, settings));
+        out += "“ (geht unter Windows, auf einem Linux-Server nicht)\n";
+    }
+    if (result.thirdPartyRequests > 0)
+        out.append("Anfragen an andere Server: ")
+            .append(std::to_string(result.thirdPartyRequests))
+            .append(1, '\n');
+    if (showMissing) {
+        for (const analysis::WebReference& missing : result.missing) {
+            out += "Fehlt in ";
+            appendPlace(out, result, missing.place, settings);
+            out += ": ";
+            appendVisible(out, missing.url);
             out += '\n';
         }
     }

@@ -22,6 +22,20 @@ void appendVisible(std::string& out, std::string_view text);
 void appendPageText(std::string& out, const analysis::PageResult& result,
                     const ReportSettings& settings, bool showMissing);
 
+/// Appends one page of the web analysis as text: "Datei: …", each file as
+/// path (below the site root), tab, kind, tab and size text, "Gesamtgröße: …"
+/// with one line per kind that has files, the verdict, the six time lines,
+/// one warning per case mismatch, the number of references to other
+/// servers when there are any; with showMissing also one line per missing
+/// reference ("Fehlt in Zeile N (img src): …").
+void appendWebPageText(std::string& out, const analysis::WebPageResult& result,
+                       const ReportSettings& settings, bool showMissing);
+
+/// The display path of a file of the web analysis: below the site root with
+/// "/" between names, or its full path with settings.fullPaths.
+[[nodiscard]] std::string webDisplayPath(const analysis::WebPageResult& result,
+                                         std::string_view path, const ReportSettings& settings);
+
 /// The text form's writer.
 [[nodiscard]] std::unique_ptr<ReportWriter> makeTextReport(std::FILE* out,
                                                            const ReportSettings& settings);

@@ -10,6 +10,7 @@
 #include "TextReport.h"
 
 #include "analysis/Analysis.h"
+#include "analysis/WebAnalysis.h"
 #include "base/Version.h"
 #include "platform/FileError.h"
 #include "platform/FileSystem.h"
@@ -80,6 +81,7 @@ struct Options {
     bool nulSeparated = false;
     platform::WalkOptions walk;
     std::int64_t budget = analysis::kSizeLimit;
+    std::optional<std::string> root; ///< --root, as given
     std::vector<PageArgument> pages;
 };
 
@@ -135,6 +137,23 @@ constexpr OptionRow kOptions[] = {
      "(mit --strict auch bei fehlenden Dateien), die Tabelle\n"
      "als Ausgabe des Testfalls; DATEI darf keine Seite\n"
      "oder Liste dieses Laufs sein"},
+    {"--web", "", "", [](Options& o, std::string_view) { o.settings.web = true; },
+     "jede Seite so wiegen, wie ein Browser sie aus dem\n"
+     "Ordner der Website lädt: alles, was HTML und CSS\n"
+     "laden (Bilder, srcset, Stylesheets mit @import und\n"
+     "url(), Schriften, Skripte, Medien, Frames), jede\n"
+     "Datei einmal, nach Arten (document, stylesheet,\n"
+     "script, image, font, media, other); Adressen wie ein\n"
+     "Webserver sie auflöst, mit genauer Schreibweise\n"
+     "(eine nur ohne sie gefundene Datei zählt und wird\n"
+     "gewarnt, mit --strict ein Fehler); JSON mit\n"
+     "schemaVersion 2"},
+    {"--root", "", "ORDNER",
+     [](Options& o, std::string_view folder) { o.root = std::string(folder); },
+     "mit --web: der Wurzelordner der Website, für den\n"
+     "„/“ am Anfang einer Adresse steht (Vorgabe: der\n"
+     "angegebene ORDNER, bei einer einzeln genannten Seite\n"
+     "ihr eigener Ordner)"},
     {"--full-paths", "", "", [](Options& o, std::string_view) { o.settings.fullPaths = true; },
      "volle Pfade statt der gekürzten Anzeigepfade ausgeben\n"
      "(Duplikate und Summen bleiben die des Fensters)"},
@@ -288,6 +307,8 @@ Options parseArguments(int argc, char** argv) {
     }
     if (options.pages.empty())
         usageError("Keine Seite angegeben.");
+    if (options.root && !options.settings.web)
+        usageError("Die Option „--root“ gilt nur mit „--web“.");
     return options;
 }
 
@@ -296,6 +317,13 @@ struct Page {
     std::string name;
     std::string fullPath;
     std::string error; ///< set when the page failed before its analysis
+    std::string root;  ///< with --web: the site root's full path
+};
+
+/// A page's name, and the folder argument it was found in (empty when it was named).
+struct PageName {
+    std::string name;
+    std::string folder;
 };
 
 class Run {
@@ -394,7 +422,7 @@ private:
         return file;
     }
 
-    void readList(const std::string& source, std::vector<std::string>& names) {
+    void readList(const std::string& source, std::vector<PageName>& names) {
         std::FILE* in = source == "-" ? stdin : std::fopen(source.c_str(), "rb");
         if (!in) {
             message(visible(source) + ": Die Liste kann nicht gelesen werden.");
@@ -421,7 +449,7 @@ private:
     // Every page is resolved against the starting directory before the first
     // analysis makes another folder current.
     std::vector<Page> collectPages(platform::FileSystem& fs) {
-        std::vector<std::string> names;
+        std::vector<PageName> names;
         for (const PageArgument& argument : m_options.pages) {
             if (!argument.isList) {
                 addName(argument.name, names);
@@ -431,10 +459,16 @@ private:
         }
         std::vector<Page> pages;
         pages.reserve(names.size());
-        for (std::string& name : names) {
-            Page page{std::move(name), {}, {}};
+        const std::string root = m_options.root ? fs.pagePath(*m_options.root) : std::string();
+        for (PageName& name : names) {
+            Page page{std::move(name.name), {}, {}, {}};
             try {
                 page.fullPath = fs.pagePath(page.name);
+                if (m_options.settings.web)
+                    page.root = !root.empty() ? root
+                                : !name.folder.empty()
+                                    ? fs.pagePath(name.folder)
+                                    : analysis::pageFolder(page.fullPath, fs.separator());
             } catch (const std::exception& e) {
                 page.fullPath = page.name;
                 page.error = platform::errorBoxText(e.what());
@@ -444,9 +478,9 @@ private:
         return pages;
     }
 
-    void addName(const std::string& name, std::vector<std::string>& names) {
+    void addName(const std::string& name, std::vector<PageName>& names) {
         if (!platform::isFolder(*m_folders, name)) {
-            names.push_back(name);
+            names.push_back({name, {}});
             return;
         }
         platform::SiteWalk site = platform::walkSite(*m_folders, name, m_options.walk);
@@ -462,23 +496,31 @@ private:
             message(visible(name) + ": Keine Seite (.htm, .html) gefunden.");
             raise(m_status, kFailed);
         }
-        names.insert(names.end(), std::make_move_iterator(site.pages.begin()),
-                     std::make_move_iterator(site.pages.end()));
+        for (std::string& page : site.pages)
+            names.push_back({std::move(page), name});
     }
 
     void analysePage(platform::FileSystem& fs, const Page& page,
                      const std::vector<std::unique_ptr<check::ReportWriter>>& writers,
                      bool stdoutIsTerminal) {
-        check::PageOutcome outcome{page.name, page.fullPath, nullptr, page.error, 0.0};
+        check::PageOutcome outcome{page.name, page.fullPath, nullptr, nullptr, page.error, 0.0};
         std::optional<analysis::PageResult> result;
+        std::optional<analysis::WebPageResult> web;
         if (page.error.empty()) {
             const auto start = std::chrono::steady_clock::now();
             try {
-                result = analysis::analysePage(fs, page.fullPath, m_options.budget);
-                if (!result->pageListed) {
-                    outcome.error = "Die Seite wurde bei der Suche nach Dateien nicht gefunden; "
-                                    "ihre Größe fehlt in der Summe.";
-                    result.reset();
+                if (m_options.settings.web) {
+                    if (!m_web)
+                        m_web = std::make_unique<analysis::WebSession>(fs);
+                    web = m_web->analysePage(page.fullPath, page.root, m_options.budget);
+                } else {
+                    result = analysis::analysePage(fs, page.fullPath, m_options.budget);
+                    if (!result->pageListed) {
+                        outcome.error =
+                            "Die Seite wurde bei der Suche nach Dateien nicht gefunden; "
+                            "ihre Größe fehlt in der Summe.";
+                        result.reset();
+                    }
                 }
             } catch (const std::exception& e) {
                 outcome.error = platform::errorBoxText(e.what());
@@ -487,19 +529,21 @@ private:
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         }
         outcome.result = result ? &*result : nullptr;
+        outcome.web = web ? &*web : nullptr;
 
         if (stdoutIsTerminal && m_progress)
             m_progress->hide();
         for (const auto& writer : writers)
             writer->page(outcome);
-        if (!result) {
+        if (!result && !web) {
             message(visible(page.name) + ": " + outcome.error);
             raise(m_status, kFailed);
             return;
         }
-        if (check::missingFails(m_options.settings, *result))
+        if (web ? check::missingFails(m_options.settings, *web)
+                : check::missingFails(m_options.settings, *result))
             raise(m_status, kMissingReferences);
-        if (result->overBudget)
+        if (web ? web->overBudget : result->overBudget)
             raise(m_status, kOverBudget);
     }
 
@@ -507,6 +551,8 @@ private:
     std::unique_ptr<platform::FolderAccess> m_folders = platform::makeHostFolderAccess();
     int m_status = kAllWithinBudget;
     std::unique_ptr<check::Progress> m_progress;
+    /// What the web analyses of this run learnt about the site (--web).
+    std::unique_ptr<analysis::WebSession> m_web;
     /// Each page list read, by its name as given.
     std::vector<std::pair<std::string, std::optional<platform::FileIdentity>>> m_lists;
 };
