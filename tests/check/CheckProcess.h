@@ -20,12 +20,14 @@
 #endif
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace checktest {
@@ -264,6 +266,25 @@ inline std::string windowText(const fs::path& page) {
                          Caption::Rate64, Caption::Rate128})
         text += window.caption(rate) + "\n";
     return text;
+}
+
+// Runs a Python 3 program with arguments; its standard output and whether it succeeded.
+inline std::pair<bool, std::string>
+runPython(const std::string& program, const std::vector<std::string>& args, const fs::path& dir) {
+    const fs::path script = dir / "check.py";
+    const fs::path output = dir / "python.out";
+    {
+        std::ofstream out(script, std::ios::binary);
+        out << program;
+    }
+    // An analysis in this process may have left a removed folder current.
+    fs::current_path(dir);
+    std::string command = "python3 '" + script.string() + "'";
+    for (const std::string& arg : args)
+        command += " '" + arg + "'";
+    command += " > '" + output.string() + "' 2>&1";
+    const int status = std::system(command.c_str());
+    return {status == 0, readFile(output)};
 }
 
 inline std::vector<std::string> lines(const std::string& text) {

@@ -32,25 +32,6 @@ std::vector<std::string> pagesOf(const std::string& out) {
     return pages;
 }
 
-// Runs a Python 3 program with arguments; its standard output and whether it succeeded.
-std::pair<bool, std::string> runPython(const std::string& program,
-                                       const std::vector<std::string>& args, const fs::path& dir) {
-    const fs::path script = dir / "check.py";
-    const fs::path output = dir / "python.out";
-    {
-        std::ofstream out(script, std::ios::binary);
-        out << program;
-    }
-    // An analysis in this process may have left a removed folder current.
-    fs::current_path(dir);
-    std::string command = "python3 '" + script.string() + "'";
-    for (const std::string& arg : args)
-        command += " '" + arg + "'";
-    command += " > '" + output.string() + "' 2>&1";
-    const int status = std::system(command.c_str());
-    return {status == 0, readFile(output)};
-}
-
 // Runs quendal-check in cwd with standard error on a pseudo terminal and
 // standard output in a file, or on the same terminal when outputToo; returns
 // what the terminal received.
