@@ -179,12 +179,15 @@ TEST_F(WebCheckTest, JunitReportCarriesKindsAndCaseWarnings) {
         "print(case.find('failure').get('type'), case.find('failure').get('message'))\n"
         "text = case.find('system-out').text.splitlines()\n"
         "print(text[1])\n"
-        "print([l for l in text if l.startswith('  image') or l.startswith('Warnung')][0])\n",
+        "for l in text:\n"
+        "    if l.startswith('  image') or l.startswith('Warnung'):\n"
+        "        print(l[:40])\n",
         {(m_dir.path() / "bericht.xml").string()}, m_dir.path());
     ASSERT_TRUE(parsed) << output;
     EXPECT_EQ(output, "missingReferences 2 fehlende Dateien; 1 abweichende Schreibweise\n"
-                      "index.html\tdocument\t146 Byte\n"
-                      "  image: 1000 Byte in 1 Datei\n");
+                      "index.html\tdocument\t157 Byte\n"
+                      "  image: 1000 Byte in 1 Datei\n"
+                      "Warnung: Schreibweise weicht ab in Zeile\n");
 }
 
 } // namespace
