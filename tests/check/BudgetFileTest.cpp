@@ -2,6 +2,7 @@
 // budget a page gets.
 
 #include "BudgetFile.h"
+#include "BudgetCheck.h"
 #include "JsonReader.h"
 
 #include <gtest/gtest.h>
@@ -163,6 +164,41 @@ TEST(BudgetFileTest, TheLastMatchingBudgetApplies) {
     EXPECT_EQ(budgetFor(budgets, "/shop"), &budgets[2]);
     const auto onlyBlog = readBudgetFile(R"([{"path": "/blog"}])");
     EXPECT_EQ(budgetFor(onlyBlog, "/index.html"), nullptr);
+}
+
+TEST(BudgetCheckTest, SizesInKibibytesCountsInRequestsUnknownTypesUnchecked) {
+    const auto budgets = readBudgetFile(R"([{
+        "resourceSizes": [{"resourceType": "total", "budget": 2},
+                          {"resourceType": "document", "budget": 0.5},
+                          {"resourceType": "script", "budget": 0}],
+        "resourceCounts": [{"resourceType": "total", "budget": 3}]}])");
+    PageWeights weights;
+    auto set = [&](ResourceType type, std::int64_t bytes, std::int64_t count) {
+        const auto i = static_cast<std::size_t>(type);
+        weights.bytes[i] = bytes;
+        weights.counts[i] = count;
+        weights.sizeKnown[i] = weights.countKnown[i] = true;
+    };
+    set(ResourceType::Total, 2048, 3); // exactly at both limits: within
+    set(ResourceType::Document, 513, 1);
+    BudgetOutcome outcome = checkBudget(budgets[0], weights);
+    ASSERT_EQ(outcome.limits.size(), 4U);
+    EXPECT_FALSE(outcome.limits[0].exceeded);
+    EXPECT_EQ(outcome.limits[0].allowed, 2048);
+    EXPECT_TRUE(outcome.limits[1].exceeded);
+    EXPECT_EQ(outcome.limits[1].allowed, 512);
+    EXPECT_FALSE(outcome.limits[2].checked);
+    EXPECT_FALSE(outcome.limits[2].exceeded);
+    EXPECT_TRUE(outcome.limits[3].isCount);
+    EXPECT_FALSE(outcome.limits[3].exceeded);
+    EXPECT_TRUE(outcome.exceeded);
+
+    set(ResourceType::Document, 512, 1);
+    set(ResourceType::Total, 2049, 4);
+    outcome = checkBudget(budgets[0], weights);
+    EXPECT_TRUE(outcome.limits[0].exceeded);
+    EXPECT_FALSE(outcome.limits[1].exceeded);
+    EXPECT_TRUE(outcome.limits[3].exceeded);
 }
 
 } // namespace
