@@ -1,7 +1,9 @@
 #include "analysis/WebAnalysis.h"
 
+#include "analysis/CssReferences.h"
 #include "analysis/WebUrl.h"
 #include "analysis/WindowTexts.h"
+#include "base/Encoding.h"
 #include "platform/FileError.h"
 #include "platform/FileSystem.h"
 
@@ -93,6 +95,21 @@ public:
         return m_frames.emplace(key, std::move(scan)).first->second;
     }
 
+    // What a stylesheet loads, read once per run; nothing when it cannot be read.
+    const std::vector<CssReference>& sheetReferences(const std::string& path) {
+        const std::string key = m_fs.pathKey(path);
+        const auto known = m_sheets.find(key);
+        if (known != m_sheets.end())
+            return known->second;
+        std::vector<CssReference> references;
+        try {
+            references = findCssReferences(base::asUtf8(readAll(m_fs, path)));
+        } catch (const platform::FileError&) {
+            // It counts with its size; what it would load is unknown.
+        }
+        return m_sheets.emplace(key, std::move(references)).first->second;
+    }
+
 private:
     std::optional<LookUp> findSiteFile(const std::string& root, const std::string& sitePath) {
         std::string relative = sitePath.substr(1);
@@ -115,6 +132,7 @@ private:
     platform::FileSystem& m_fs;
     std::unordered_map<std::string, std::optional<LookUp>> m_lookUps;
     std::unordered_map<std::string, HtmlScan> m_frames;
+    std::unordered_map<std::string, std::vector<CssReference>> m_sheets;
 };
 
 /// One page's analysis: the files seen so far and the documents still to read.
@@ -134,7 +152,10 @@ public:
         while (!m_pending.empty()) {
             const Pending next = std::move(m_pending.front());
             m_pending.pop_front();
-            visit(m_state.frameScan(next.path), next.sitePath, next.path);
+            if (next.use == WebUse::Frame)
+                visit(m_state.frameScan(next.path), next.sitePath, next.path);
+            else
+                visitSheet(next.sitePath, next.path);
         }
     }
 
@@ -142,7 +163,32 @@ private:
     struct Pending {
         std::string path;
         std::string sitePath;
+        WebUse use = WebUse::Frame;
     };
+
+    // A reference from CSS: @import reads another stylesheet, @font-face src
+    // loads a font, every other url() an image (or a font by its name).
+    void handleCss(const CssReference& ref, WebPlace place, const std::string& base,
+                   bool baseElsewhere) {
+        switch (ref.kind) {
+        case CssReferenceKind::Import:
+            handle(ref.url, std::move(place), WebKind::Stylesheet, WebUse::Stylesheet, base,
+                   baseElsewhere);
+            break;
+        case CssReferenceKind::FontSource:
+            handle(ref.url, std::move(place), WebKind::Font, WebUse::Load, base, baseElsewhere);
+            break;
+        case CssReferenceKind::Url:
+            handle(ref.url, std::move(place), WebKind::Image, WebUse::Load, base, baseElsewhere);
+            break;
+        }
+    }
+
+    // URLs in a stylesheet start from the stylesheet's own URL.
+    void visitSheet(const std::string& sitePath, const std::string& path) {
+        for (const CssReference& ref : m_state.sheetReferences(path))
+            handleCss(ref, {path, ref.line, "css", ""}, sitePath, false);
+    }
 
     void visit(const HtmlScan& scan, const std::string& sitePath, const std::string& path) {
         std::string base = sitePath;
@@ -157,6 +203,14 @@ private:
         for (const HtmlReference& ref : scan.references)
             handle(ref.url, {path, ref.line, ref.element, ref.attribute}, ref.kind, ref.use, base,
                    baseElsewhere);
+        for (const InlineCss& css : scan.styles) {
+            const std::vector<CssReference> refs = css.attribute.empty()
+                                                       ? findCssReferences(css.text)
+                                                       : findCssDeclarationReferences(css.text);
+            for (const CssReference& ref : refs)
+                handleCss(ref, {path, css.line + ref.line - 1, css.element, css.attribute}, base,
+                          baseElsewhere);
+        }
         for (const HtmlReference& ref : scan.notLoaded)
             m_result.notLoaded.push_back({{path, ref.line, ref.element, ref.attribute}, ref.url});
     }
@@ -185,8 +239,8 @@ private:
         if (kind == WebKind::Image && isFontName(file.sitePath))
             kind = WebKind::Font;
         add(file.path, file.sitePath, kind, file.bytes);
-        if (use == WebUse::Frame && isPageName(file.sitePath))
-            m_pending.push_back({file.path, file.sitePath});
+        if ((use == WebUse::Frame && isPageName(file.sitePath)) || use == WebUse::Stylesheet)
+            m_pending.push_back({file.path, file.sitePath, use});
     }
 
     void add(const std::string& path, const std::string& sitePath, WebKind kind,

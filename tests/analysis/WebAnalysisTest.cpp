@@ -343,6 +343,62 @@ TEST(WebAnalysis, FramedPagesLoadTheirOwnFilesOnceAndCyclesEnd) {
     });
 }
 
+TEST(WebAnalysis, StylesheetsAreFollowedOnceFromTheirOwnUrl) {
+    runCases({
+        {"url() and @font-face from a stylesheet in another folder",
+         {{"index.html", "<link rel=stylesheet href=css/haupt.css>"},
+          {"css/haupt.css", "body { background: url(../bilder/grund.png) }\n"
+                            "@font-face { font-family: F; src: url(schrift.woff2) format('woff2'),"
+                            " url(schrift.ttf) }\n.x { cursor: url('/zeiger.cur'), auto }"},
+          {"bilder/grund.png", "1"},
+          {"css/schrift.woff2", "1"},
+          {"css/schrift.ttf", "1"},
+          {"zeiger.cur", "1"}},
+         {"document /index.html", "stylesheet /css/haupt.css", "image /bilder/grund.png",
+          "font /css/schrift.woff2", "image /zeiger.cur"},
+         {},
+         {}},
+        {"@import cycles end, each stylesheet read once",
+         {{"index.html", "<link rel=stylesheet href=a.css><link rel=stylesheet href=b.css>"},
+          {"a.css", "@import 'b.css';\n@import url(sub/c.css);\n.a { background: url(x.gif) }"},
+          {"b.css", "@import \"a.css\"; .b { background: url(x.gif) }"},
+          {"sub/c.css", "@import '../a.css'; .c { background: url(fehlt.gif) }"},
+          {"x.gif", "1"}},
+         {"document /index.html", "stylesheet /a.css", "stylesheet /b.css", "stylesheet /sub/c.css",
+          "image /x.gif"},
+         {"fehlt.gif"},
+         {}},
+        {"<style> and style attributes start from the page's base, and a url() may be a font",
+         {{"teil/index.html", "<base href=/>\n<style>\n@import 'i.css';\n"
+                              ".a { background: url(a.png) }</style>"
+                              "<p style=\"background: url('b.png')\">"
+                              "<i style='background: url(f.woff)'></i>"},
+          {"i.css", ""},
+          {"a.png", "1"},
+          {"b.png", "1"},
+          {"f.woff", "1"}},
+         {"document /teil/index.html", "stylesheet /i.css", "image /a.png", "image /b.png",
+          "font /f.woff"},
+         {},
+         {},
+         "teil/index.html"},
+    });
+    // A missing file in a stylesheet says which stylesheet and line.
+    TempDir dir;
+    dir.write("index.html", "<link rel=stylesheet href=s.css>\n<style>\n\n.a{background:url(w.png)}"
+                            "</style>");
+    dir.write("s.css", "\n\n.b { background: url(weg.png) }");
+    const analysis::WebPageResult result = analyse(dir, "index.html");
+    ASSERT_EQ(result.missing.size(), 2U);
+    EXPECT_EQ(result.missing[0].place.document, (dir.path() / "index.html").string());
+    EXPECT_EQ(result.missing[0].place.line, 4U);
+    EXPECT_EQ(result.missing[0].place.element, "style");
+    EXPECT_EQ(result.missing[1].place.document, (dir.path() / "s.css").string());
+    EXPECT_EQ(result.missing[1].place.line, 3U);
+    EXPECT_EQ(result.missing[1].place.element, "css");
+    EXPECT_EQ(result.missing[1].url, "weg.png");
+}
+
 TEST(WebAnalysis, TotalsAddUpByKindAndMissingReferencesSayWhereTheyStand) {
     TempDir dir;
     const std::string page = "<html>\r\n<head><link rel=stylesheet href=s.css></head>\r\n"

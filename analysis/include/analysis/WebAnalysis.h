@@ -31,8 +31,10 @@ struct WebPlace {
 
 /// One file the page loads, counted once.
 struct WebFile {
-    std::string path;     ///< full path as found on disk
-    std::string sitePath; ///< its URL path below the site root, "/bilder/logo.gif"
+    std::string path; ///< full path as found on disk
+    /// The URL path below the site root that first loaded it, percent-decoded,
+    /// "/bilder/logo.gif" (spelt as asked, also when only a case-blind match found it).
+    std::string sitePath;
     WebKind kind = WebKind::Other;
     std::int64_t bytes = 0;
     /// Room for the transfer sizes of a later option; empty until measured.
@@ -102,8 +104,13 @@ public:
     /// case must match (CaseMismatch otherwise, and the file counts), and a
     /// local URL that names no regular file is missing. An <img> (and every
     /// image kind) whose name ends in .woff, .woff2, .ttf, .otf or .eot is a
-    /// font. Framed pages are read when their name ends in .htm or .html;
-    /// one that cannot be read counts with its size and nothing it loads.
+    /// font. Stylesheets (link rel=stylesheet, @import) are read and followed,
+    /// each once per page, so cycles end; their URLs start from the
+    /// stylesheet's own URL (CssReferences.h says which count): @import is a
+    /// stylesheet, an @font-face src a font, any other url() an image. CSS in
+    /// <style> and style attributes starts from the document's base. Framed
+    /// pages are read when their name ends in .htm or .html. A stylesheet or
+    /// framed page that cannot be read counts with its size and nothing it loads.
     /// budget (at least 1) decides overBudget.
     /// Throws platform::FileError when the page cannot be opened or read,
     /// std::invalid_argument (German text) when it is not below siteRoot.
