@@ -2,6 +2,9 @@
 //   quendal-bench-floor refs PAGE   read the page, one stat per reference
 //   quendal-bench-floor site DIR    read every page below DIR once, one stat
 //                                   per distinct file the pages name
+//   quendal-bench-floor stat LIST   one stat per name in LIST (one a line):
+//                                   the look-ups of a web analysis, whose
+//                                   reading bench/run measures with cat
 // A reference is the quoted text after a line's first "src=" in any letter
 // case, taken relative to the page's folder, as the generated pages write
 // them; nothing is upper-cased, listed, shortened or printed. Prints
@@ -114,16 +117,34 @@ std::size_t siteFloor(const std::string& root) {
     return found;
 }
 
+std::size_t statFloor(const std::string& list) {
+    const std::string names = readWhole(list);
+    std::size_t found = 0;
+    std::string path;
+    struct stat facts {};
+    for (std::size_t start = 0; start < names.size();) {
+        std::size_t end = names.find('\n', start);
+        if (end == std::string::npos)
+            end = names.size();
+        path.assign(names, start, end - start);
+        found += ::stat(path.c_str(), &facts) == 0 ? 1 : 0;
+        start = end + 1;
+    }
+    return found;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     const std::string_view mode = argc == 3 ? argv[1] : "";
-    if (mode != "refs" && mode != "site") {
-        std::fprintf(stderr, "usage: quendal-bench-floor refs PAGE | site DIR\n");
+    if (mode != "refs" && mode != "site" && mode != "stat") {
+        std::fprintf(stderr, "usage: quendal-bench-floor refs PAGE | site DIR | stat LIST\n");
         return 2;
     }
     const auto start = std::chrono::steady_clock::now();
-    const std::size_t found = mode == "refs" ? refsFloor(argv[2]) : siteFloor(argv[2]);
+    const std::size_t found = mode == "refs"   ? refsFloor(argv[2])
+                              : mode == "site" ? siteFloor(argv[2])
+                                               : statFloor(argv[2]);
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     std::printf("seconds: %.4f\nfound: %zu\n", elapsed.count(), found);
     return found > 0 ? 0 : 1;

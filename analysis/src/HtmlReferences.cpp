@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstddef>
 #include <iterator>
 #include <memory>
 #include <system_error>
@@ -495,10 +496,42 @@ std::vector<std::size_t> closingTags(std::string_view page, std::string_view clo
     return found;
 }
 
-struct OutputDeleter {
-    void operator()(GumboOutput* output) const noexcept {
-        gumbo_destroy_output(&kGumboDefaultOptions, output);
+// Where gumbo's tree lives: blocks taken from the heap and given back all at
+// once, since the tree is dropped whole. A parse makes one small allocation
+// per node, text and attribute, and the heap's own bookkeeping for them cost
+// more than the parse.
+class ParseArena {
+public:
+    ParseArena() = default;
+    ParseArena(const ParseArena&) = delete;
+    ParseArena& operator=(const ParseArena&) = delete;
+    ~ParseArena() = default;
+
+    void* allocate(std::size_t size) {
+        size = (size + kAlign - 1) / kAlign * kAlign;
+        if (size > m_left) {
+            const std::size_t block = std::max(size, kBlock);
+            m_blocks.push_back(std::make_unique<std::byte[]>(block));
+            m_next = m_blocks.back().get();
+            m_left = block;
+        }
+        void* at = m_next;
+        m_next += size;
+        m_left -= size;
+        return at;
     }
+
+    static void* allocate(void* arena, std::size_t size) {
+        return static_cast<ParseArena*>(arena)->allocate(size);
+    }
+    static void release(void* /*arena*/, void* /*block*/) {}
+
+private:
+    static constexpr std::size_t kAlign = alignof(std::max_align_t);
+    static constexpr std::size_t kBlock = 1 << 16;
+    std::vector<std::unique_ptr<std::byte[]>> m_blocks;
+    std::byte* m_next = nullptr;
+    std::size_t m_left = 0;
 };
 
 } // namespace
@@ -515,10 +548,14 @@ HtmlScan findHtmlReferences(std::string_view page) {
         converted = base::asUtf8(page);
         page = converted;
     }
+    ParseArena arena;
     GumboOptions options = kGumboDefaultOptions;
+    options.allocator = &ParseArena::allocate;
+    options.deallocator = &ParseArena::release;
+    options.userdata = &arena;
     options.max_errors = 0; // the errors are not shown, so they are not kept
-    const std::unique_ptr<GumboOutput, OutputDeleter> output(
-        gumbo_parse_with_options(&options, page.data(), page.size()));
+    // The arena frees the whole tree; gumbo_destroy_output would only walk it.
+    const GumboOutput* output = gumbo_parse_with_options(&options, page.data(), page.size());
     HtmlScan scan;
     if (!output)
         return scan;

@@ -9,10 +9,10 @@
 
 #include <algorithm>
 #include <deque>
+#include <initializer_list>
 #include <limits>
 #include <stdexcept>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace analysis {
 namespace {
@@ -23,6 +23,13 @@ struct LookUp {
     std::string sitePath;
     std::int64_t bytes = 0;
     bool exactCase = true;
+    std::uint32_t id = 0; ///< the same for two look-ups of one file (by pathKey)
+};
+
+/// Where a URL written in a document leads.
+struct Resolved {
+    UrlTarget target = UrlTarget::NotFetched;
+    const LookUp* file = nullptr; ///< a Local URL's file; null when it names none
 };
 
 std::string readAll(platform::FileSystem& fs, const std::string& path) {
@@ -34,25 +41,32 @@ std::string readAll(platform::FileSystem& fs, const std::string& path) {
     return bytes;
 }
 
-std::string extensionOf(std::string_view path) {
+// Whether path's name ends in "." and one of extensions, in any letter case.
+bool hasExtension(std::string_view path, std::initializer_list<std::string_view> extensions) {
     const std::size_t dot = path.rfind('.');
     if (dot == std::string_view::npos || path.find('/', dot) != std::string_view::npos)
-        return {};
-    std::string extension(path.substr(dot + 1));
-    for (char& c : extension)
-        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    return extension;
+        return false;
+    const std::string_view extension = path.substr(dot + 1);
+    for (const std::string_view known : extensions) {
+        if (known.size() != extension.size())
+            continue;
+        bool same = true;
+        for (std::size_t i = 0; i < known.size() && same; ++i) {
+            const char c = extension[i];
+            same = (c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) == known[i];
+        }
+        if (same)
+            return true;
+    }
+    return false;
 }
 
 bool isFontName(std::string_view sitePath) {
-    const std::string extension = extensionOf(sitePath);
-    return extension == "woff" || extension == "woff2" || extension == "ttf" ||
-           extension == "otf" || extension == "eot";
+    return hasExtension(sitePath, {"woff", "woff2", "ttf", "otf", "eot"});
 }
 
 bool isPageName(std::string_view sitePath) {
-    const std::string extension = extensionOf(sitePath);
-    return extension == "htm" || extension == "html";
+    return hasExtension(sitePath, {"htm", "html"});
 }
 
 std::int64_t saturatingAdd(std::int64_t a, std::int64_t b, bool& saturated) {
@@ -80,6 +94,45 @@ public:
         return m_lookUps.emplace(std::move(key), findSiteFile(root, sitePath)).first->second;
     }
 
+    // Where url leads from a document at base, worked out once per run for
+    // each folder a URL is written in: 2,000 pages of one folder naming the
+    // same pictures resolve them once.
+    const Resolved& resolve(const std::string& root, const std::string& base,
+                            const std::string& url) {
+        // Only a bare query ("?v=2") names the document itself rather than a
+        // file of its folder; it is rare enough to be worked out every time.
+        const std::size_t first = url.find_first_not_of(" \t\n\r\f");
+        if (first != std::string::npos && url[first] == '?') {
+            m_single = resolveUncached(root, base, url);
+            return m_single;
+        }
+        m_key.assign(root).append(1, '\0');
+        m_key.append(base, 0, base.rfind('/') + 1).append(1, '\0').append(url);
+        const auto known = m_resolved.find(m_key);
+        if (known != m_resolved.end())
+            return known->second;
+        return m_resolved.emplace(m_key, resolveUncached(root, base, url)).first->second;
+    }
+
+    // The id of the file at path (a path a look-up gave), as LookUp::id.
+    std::uint32_t idOf(const std::string& path) {
+        return m_ids.emplace(m_fs.pathKey(path), static_cast<std::uint32_t>(m_ids.size()))
+            .first->second;
+    }
+
+    // Starts a page: no file has been seen in it yet.
+    void startPage() { ++m_page; }
+
+    // Whether the file with id is seen for the first time in this page.
+    bool firstInPage(std::uint32_t id) {
+        if (m_seenIn.size() <= id)
+            m_seenIn.resize(std::max<std::size_t>(id + 1, m_seenIn.size() * 2), 0);
+        if (m_seenIn[id] == m_page)
+            return false;
+        m_seenIn[id] = m_page;
+        return true;
+    }
+
     // What a framed page loads, read once per run; nothing when it cannot be read.
     const HtmlScan& frameScan(const std::string& path) {
         const std::string key = m_fs.pathKey(path);
@@ -95,22 +148,46 @@ public:
         return m_frames.emplace(key, std::move(scan)).first->second;
     }
 
-    // What a stylesheet loads, read once per run; nothing when it cannot be read.
-    const std::vector<CssReference>& sheetReferences(const std::string& path) {
-        const std::string key = m_fs.pathKey(path);
+    /// A reference of a stylesheet and where it leads.
+    struct SheetEntry {
+        CssReference ref;
+        Resolved resolved;
+    };
+
+    // What a stylesheet loads, read and resolved once per run and site root;
+    // nothing when it cannot be read.
+    const std::vector<SheetEntry>& sheet(const std::string& root, const std::string& path,
+                                         const std::string& sitePath) {
+        std::string key = root;
+        key.append(1, '\0').append(m_fs.pathKey(path));
         const auto known = m_sheets.find(key);
         if (known != m_sheets.end())
             return known->second;
-        std::vector<CssReference> references;
+        std::vector<SheetEntry> entries;
         try {
-            references = findCssReferences(base::asUtf8(readAll(m_fs, path)));
+            for (CssReference& ref : findCssReferences(base::asUtf8(readAll(m_fs, path)))) {
+                const Resolved resolved = resolve(root, sitePath, ref.url);
+                entries.push_back({std::move(ref), resolved});
+            }
         } catch (const platform::FileError&) {
             // It counts with its size; what it would load is unknown.
         }
-        return m_sheets.emplace(key, std::move(references)).first->second;
+        return m_sheets.emplace(std::move(key), std::move(entries)).first->second;
     }
 
 private:
+    Resolved resolveUncached(const std::string& root, const std::string& base,
+                             const std::string& url) {
+        Resolved resolved{classifyUrl(url), nullptr};
+        if (resolved.target != UrlTarget::Local)
+            return resolved;
+        if (const auto sitePath = resolveSitePath(url, base)) {
+            const std::optional<LookUp>& file = lookUp(root, *sitePath);
+            resolved.file = file ? &*file : nullptr;
+        }
+        return resolved;
+    }
+
     std::optional<LookUp> findSiteFile(const std::string& root, const std::string& sitePath) {
         std::string relative = sitePath.substr(1);
         if (relative.empty() || relative.back() == '/')
@@ -125,14 +202,34 @@ private:
         }
         if (!found || found->entry.isDirectory)
             return std::nullopt;
+        const std::uint32_t id = idOf(found->entry.path);
         return LookUp{std::move(found->entry.path), "/" + relative, found->entry.size,
-                      found->exactCase};
+                      found->exactCase, id};
     }
 
     platform::FileSystem& m_fs;
     std::unordered_map<std::string, std::optional<LookUp>> m_lookUps;
     std::unordered_map<std::string, HtmlScan> m_frames;
-    std::unordered_map<std::string, std::vector<CssReference>> m_sheets;
+    std::unordered_map<std::string, std::vector<SheetEntry>> m_sheets;
+    std::unordered_map<std::string, Resolved> m_resolved;
+    std::unordered_map<std::string, std::uint32_t> m_ids;
+    std::vector<std::uint32_t> m_seenIn; ///< by file id: the page it was last seen in
+    std::uint32_t m_page = 0;
+    std::string m_key; ///< kept, so that a look-up in m_resolved allocates nothing
+    Resolved m_single; ///< the last URL worked out without keeping it
+};
+
+/// Where a reference stands, without copies: made into a WebPlace only for
+/// the few references a result keeps.
+struct PlaceView {
+    const std::string& document;
+    std::uint64_t line;
+    std::string_view element;
+    std::string_view attribute;
+
+    [[nodiscard]] WebPlace place() const {
+        return {document, line, std::string(element), std::string(attribute)};
+    }
 };
 
 /// One page's analysis: the files seen so far and the documents still to read.
@@ -142,7 +239,8 @@ public:
         : m_state(state), m_root(std::move(root)), m_result(result) {}
 
     void addPage(const std::string& path, const std::string& sitePath, std::int64_t bytes) {
-        m_seen.insert(m_state.fs().pathKey(path));
+        m_state.startPage();
+        (void)m_state.firstInPage(m_state.idOf(path));
         add(path, sitePath, WebKind::Document, bytes);
     }
 
@@ -168,26 +266,24 @@ private:
 
     // A reference from CSS: @import reads another stylesheet, @font-face src
     // loads a font, every other url() an image (or a font by its name).
-    void handleCss(const CssReference& ref, WebPlace place, const std::string& base,
-                   bool baseElsewhere) {
-        switch (ref.kind) {
+    static std::pair<WebKind, WebUse> cssLoad(CssReferenceKind kind) {
+        switch (kind) {
         case CssReferenceKind::Import:
-            handle(ref.url, std::move(place), WebKind::Stylesheet, WebUse::Stylesheet, base,
-                   baseElsewhere);
-            break;
+            return {WebKind::Stylesheet, WebUse::Stylesheet};
         case CssReferenceKind::FontSource:
-            handle(ref.url, std::move(place), WebKind::Font, WebUse::Load, base, baseElsewhere);
-            break;
+            return {WebKind::Font, WebUse::Load};
         case CssReferenceKind::Url:
-            handle(ref.url, std::move(place), WebKind::Image, WebUse::Load, base, baseElsewhere);
             break;
         }
+        return {WebKind::Image, WebUse::Load};
     }
 
     // URLs in a stylesheet start from the stylesheet's own URL.
     void visitSheet(const std::string& sitePath, const std::string& path) {
-        for (const CssReference& ref : m_state.sheetReferences(path))
-            handleCss(ref, {path, ref.line, "css", ""}, sitePath, false);
+        for (const auto& [ref, resolved] : m_state.sheet(m_root, path, sitePath)) {
+            const auto [kind, use] = cssLoad(ref.kind);
+            take(resolved, ref.url, {path, ref.line, "css", ""}, kind, use, false);
+        }
     }
 
     void visit(const HtmlScan& scan, const std::string& sitePath, const std::string& path) {
@@ -207,34 +303,38 @@ private:
             const std::vector<CssReference> refs = css.attribute.empty()
                                                        ? findCssReferences(css.text)
                                                        : findCssDeclarationReferences(css.text);
-            for (const CssReference& ref : refs)
-                handleCss(ref, {path, css.line + ref.line - 1, css.element, css.attribute}, base,
-                          baseElsewhere);
+            for (const CssReference& ref : refs) {
+                const auto [kind, use] = cssLoad(ref.kind);
+                handle(ref.url, {path, css.line + ref.line - 1, css.element, css.attribute}, kind,
+                       use, base, baseElsewhere);
+            }
         }
         for (const HtmlReference& ref : scan.notLoaded)
             m_result.notLoaded.push_back({{path, ref.line, ref.element, ref.attribute}, ref.url});
     }
 
-    void handle(const std::string& url, WebPlace place, WebKind kind, WebUse use,
+    void handle(const std::string& url, const PlaceView& place, WebKind kind, WebUse use,
                 const std::string& base, bool baseElsewhere) {
-        const UrlTarget target = classifyUrl(url);
-        if (target == UrlTarget::NotFetched)
+        take(m_state.resolve(m_root, base, url), url, place, kind, use, baseElsewhere);
+    }
+
+    // Counts the file a reference leads to, once per page, or notes it missing.
+    void take(const Resolved& resolved, const std::string& url, const PlaceView& place,
+              WebKind kind, WebUse use, bool baseElsewhere) {
+        if (resolved.target == UrlTarget::NotFetched)
             return;
-        if (target == UrlTarget::OtherHost || baseElsewhere) {
+        if (resolved.target == UrlTarget::OtherHost || baseElsewhere) {
             ++m_result.thirdPartyRequests;
             return;
         }
-        const std::optional<std::string> sitePath = resolveSitePath(url, base);
-        const std::optional<LookUp>* found =
-            sitePath ? &m_state.lookUp(m_root, *sitePath) : nullptr;
-        if (found == nullptr || !*found) {
-            m_result.missing.push_back({std::move(place), url});
+        if (resolved.file == nullptr) {
+            m_result.missing.push_back({place.place(), url});
             return;
         }
-        const LookUp& file = **found;
+        const LookUp& file = *resolved.file;
         if (!file.exactCase)
-            m_result.caseMismatches.push_back({place, url, file.path});
-        if (!m_seen.insert(m_state.fs().pathKey(file.path)).second)
+            m_result.caseMismatches.push_back({place.place(), url, file.path});
+        if (!m_state.firstInPage(file.id))
             return;
         if (kind == WebKind::Image && isFontName(file.sitePath))
             kind = WebKind::Font;
@@ -256,7 +356,6 @@ private:
     SiteFiles& m_state;
     std::string m_root;
     WebPageResult& m_result;
-    std::unordered_set<std::string> m_seen;
     std::deque<Pending> m_pending;
 };
 
