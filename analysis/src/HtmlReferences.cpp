@@ -201,18 +201,21 @@ double slotWidth(const GumboNode* node) {
     return kViewportWidth;
 }
 
+// Whether candidate a is the better pick for a device pixel ratio of 1: the
+// smallest density of at least 1, else the largest.
+bool betterPick(double a, double b) {
+    if ((a >= 1) != (b >= 1))
+        return a >= 1;
+    return a >= 1 ? a < b : a > b;
+}
+
 // The index of the candidate a browser at a device pixel ratio of 1 loads.
 std::size_t chosenCandidate(const std::vector<Candidate>& candidates) {
     std::size_t best = candidates.size();
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
-        const double density = candidates[i].density;
-        if (density >= 1 && (best == candidates.size() || density < candidates[best].density ||
-                             candidates[best].density < 1))
+    for (std::size_t i = 0; i < candidates.size(); ++i)
+        if (best == candidates.size() ||
+            betterPick(candidates[i].density, candidates[best].density))
             best = i;
-        else if (density < 1 && (best == candidates.size() || (candidates[best].density < 1 &&
-                                                               density > candidates[best].density)))
-            best = i;
-    }
     return best;
 }
 
@@ -249,7 +252,7 @@ public:
         if (element.tag_namespace != GUMBO_NAMESPACE_HTML)
             return;
         if (const GumboAttribute* style = attribute(node, "style"))
-            m_scan.styles.push_back({style->value, name(node), "style", style->value_start.line});
+            m_scan.styles.push_back({style->value, name(node), "style", lineOf(node, *style)});
         switch (element.tag) {
         case GUMBO_TAG_BASE:
             if (const GumboAttribute* href = attribute(node, "href"); href && !m_scan.baseHref)
@@ -301,13 +304,23 @@ public:
     }
 
 private:
+    // The line of an attribute's value; an empty value ("data=") has no
+    // position of its own, so it stands where its name does.
+    static std::uint64_t lineOf(const GumboNode* node, const GumboAttribute& value) {
+        for (const unsigned line :
+             {value.value_start.line, value.name_start.line, node->v.element.start_pos.line})
+            if (line > 0)
+                return line;
+        return 1;
+    }
+
     static std::string name(const GumboNode* node) {
         return gumbo_normalized_tagname(node->v.element.tag);
     }
 
     HtmlReference reference(const GumboNode* node, const GumboAttribute& value,
                             std::string_view url, WebKind kind, WebUse use = WebUse::Load) const {
-        return {std::string(url), name(node), value.name, value.value_start.line, kind, use};
+        return {std::string(url), name(node), value.name, lineOf(node, value), kind, use};
     }
 
     void add(const GumboNode* node, const char* attributeName, WebKind kind,
@@ -449,7 +462,7 @@ private:
     void styleText(const GumboNode* node) {
         const GumboVector& children = node->v.element.children;
         std::string text;
-        std::uint64_t line = node->v.element.start_pos.line;
+        std::uint64_t line = std::max(node->v.element.start_pos.line, 1U);
         for (unsigned i = 0; i < children.length; ++i) {
             const auto* child = static_cast<const GumboNode*>(children.data[i]);
             if (child->type != GUMBO_NODE_TEXT && child->type != GUMBO_NODE_WHITESPACE &&

@@ -30,6 +30,7 @@ struct SiteCase {
 
 std::vector<std::string> loadedOf(const analysis::WebPageResult& result) {
     std::vector<std::string> out;
+    out.reserve(result.files.size());
     for (const analysis::WebFile& file : result.files)
         out.push_back(std::string(analysis::webKindName(file.kind)) + " " + file.sitePath);
     return out;
@@ -37,6 +38,7 @@ std::vector<std::string> loadedOf(const analysis::WebPageResult& result) {
 
 template <typename List> std::vector<std::string> urlsOf(const List& list) {
     std::vector<std::string> out;
+    out.reserve(list.size());
     for (const auto& entry : list)
         out.push_back(entry.url);
     return out;
