@@ -19,14 +19,17 @@
 
 #include <charconv>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -326,6 +329,82 @@ struct PageName {
     std::string folder;
 };
 
+/// Reads and parses the pages of a --web run on a thread of its own, a few
+/// pages ahead of the analysis: parsing is most of a page's work, and it
+/// needs nothing the analysis keeps.
+class ReadAhead {
+public:
+    ReadAhead(platform::FileSystem& fs, const std::vector<Page>& pages)
+        : m_fs(fs), m_pages(pages), m_slots(pages.size()), m_thread([this] { work(); }) {}
+
+    ~ReadAhead() {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+
+    /// Page i as read, after the pages before it; rethrows what reading it threw.
+    /// A page that failed before its analysis is not read.
+    analysis::ReadPage take(std::size_t i) {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_done > i; });
+        m_taken = i + 1;
+        Slot slot = std::move(m_slots[i]);
+        lock.unlock();
+        m_changed.notify_all();
+        if (slot.error)
+            std::rethrow_exception(slot.error);
+        return std::move(slot.page);
+    }
+
+private:
+    struct Slot {
+        analysis::ReadPage page;
+        std::exception_ptr error;
+    };
+    static constexpr std::size_t kAhead = 4;
+
+    void work() {
+        for (std::size_t i = 0; i < m_pages.size(); ++i) {
+            {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [&] { return m_stop || i < m_taken + kAhead; });
+                if (m_stop)
+                    return;
+            }
+            Slot slot;
+            if (m_pages[i].error.empty()) {
+                try {
+                    slot.page = analysis::readWebPage(m_fs, m_pages[i].fullPath);
+                } catch (...) {
+                    slot.error = std::current_exception();
+                }
+            }
+            {
+                const std::lock_guard lock(m_mutex);
+                m_slots[i] = std::move(slot);
+                m_done = i + 1;
+            }
+            m_changed.notify_all();
+        }
+    }
+
+    platform::FileSystem& m_fs;
+    const std::vector<Page>& m_pages;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<Slot> m_slots;
+    std::size_t m_done = 0;  ///< pages read so far
+    std::size_t m_taken = 0; ///< pages the analysis took so far
+    bool m_stop = false;
+    std::thread m_thread; ///< last, so that it starts when everything it uses is there
+};
+
 class Run {
 public:
     explicit Run(const Options& options) : m_options(options) {}
@@ -354,10 +433,14 @@ public:
 
         const bool stdoutIsTerminal = platform::isTerminal(1);
         m_progress = std::make_unique<check::Progress>(!m_options.quiet, pages.size());
+        std::unique_ptr<ReadAhead> ahead;
+        if (m_options.settings.web)
+            ahead = std::make_unique<ReadAhead>(*fs, pages);
         for (std::size_t i = 0; i < pages.size(); ++i) {
-            analysePage(*fs, pages[i], writers, stdoutIsTerminal);
+            analysePage(*fs, pages[i], writers, stdoutIsTerminal, ahead.get(), i);
             m_progress->update(i + 1);
         }
+        ahead.reset();
         m_progress->hide();
 
         for (const auto& writer : writers)
@@ -502,17 +585,31 @@ private:
 
     void analysePage(platform::FileSystem& fs, const Page& page,
                      const std::vector<std::unique_ptr<check::ReportWriter>>& writers,
-                     bool stdoutIsTerminal) {
+                     bool stdoutIsTerminal, ReadAhead* ahead, std::size_t index) {
         check::PageOutcome outcome{page.name, page.fullPath, nullptr, nullptr, page.error, 0.0};
         std::optional<analysis::PageResult> result;
         std::optional<analysis::WebPageResult> web;
+        // Taken for every page, so that the reading ahead moves on past pages that failed.
+        std::optional<analysis::ReadPage> read;
+        std::exception_ptr readError;
+        if (ahead) {
+            try {
+                read = ahead->take(index);
+            } catch (...) {
+                readError = std::current_exception();
+            }
+        }
         if (page.error.empty()) {
             const auto start = std::chrono::steady_clock::now();
             try {
-                if (m_options.settings.web) {
+                if (ahead) {
                     if (!m_web)
                         m_web = std::make_unique<analysis::WebSession>(fs);
-                    web = m_web->analysePage(page.fullPath, page.root, m_options.budget);
+                    // Outside the root is the first thing to say, as without reading ahead.
+                    m_web->checkBelowRoot(page.fullPath, page.root);
+                    if (readError)
+                        std::rethrow_exception(readError);
+                    web = m_web->analysePage(*read, page.root, m_options.budget);
                 } else {
                     result = analysis::analysePage(fs, page.fullPath, m_options.budget);
                     if (!result->pageListed) {

@@ -379,8 +379,19 @@ WebSession::WebSession(platform::FileSystem& fs) : m_state(std::make_unique<Stat
 
 WebSession::~WebSession() = default;
 
+ReadPage readWebPage(platform::FileSystem& fs, const std::string& fullPagePath) {
+    const std::string bytes = readAll(fs, fullPagePath);
+    return {fullPagePath, static_cast<std::int64_t>(bytes.size()), findHtmlReferences(bytes)};
+}
+
 WebPageResult WebSession::analysePage(const std::string& fullPagePath, const std::string& siteRoot,
                                       std::int64_t budget) {
+    checkBelowRoot(fullPagePath, siteRoot);
+    return analysePage(readWebPage(m_state->files.fs(), fullPagePath), siteRoot, budget);
+}
+
+void WebSession::checkBelowRoot(const std::string& fullPagePath,
+                                const std::string& siteRoot) const {
     platform::FileSystem& fs = m_state->files.fs();
     const std::string root = tidyRoot(siteRoot);
     std::string prefix = root;
@@ -389,10 +400,20 @@ WebPageResult WebSession::analysePage(const std::string& fullPagePath, const std
     if (!fs.pathKey(fullPagePath).starts_with(fs.pathKey(prefix)) ||
         fullPagePath.size() == prefix.size())
         throw std::invalid_argument("Die Seite liegt nicht im Wurzelordner „" + root + "“");
+}
+
+WebPageResult WebSession::analysePage(const ReadPage& page, const std::string& siteRoot,
+                                      std::int64_t budget) {
+    checkBelowRoot(page.path, siteRoot);
+    const std::string& fullPagePath = page.path;
+    platform::FileSystem& fs = m_state->files.fs();
+    const std::string root = tidyRoot(siteRoot);
+    std::string prefix = root;
+    if (prefix.back() != '/' && prefix.back() != '\\')
+        prefix += fs.separator();
     std::string sitePath = "/" + fullPagePath.substr(prefix.size());
     std::replace(sitePath.begin(), sitePath.end(), '\\', '/');
 
-    const std::string bytes = readAll(fs, fullPagePath);
     WebPageResult result;
     result.page = fullPagePath;
     result.root = root;
@@ -400,9 +421,8 @@ WebPageResult WebSession::analysePage(const std::string& fullPagePath, const std
 
     PageRun run(m_state->files, root, result);
     const std::optional<LookUp>& self = m_state->files.lookUp(root, sitePath);
-    run.addPage(self ? self->path : fullPagePath, sitePath,
-                static_cast<std::int64_t>(bytes.size()));
-    run.visitAll(findHtmlReferences(bytes), sitePath, fullPagePath);
+    run.addPage(self ? self->path : fullPagePath, sitePath, page.bytes);
+    run.visitAll(page.scan, sitePath, fullPagePath);
 
     result.overBudget = overBudget(result.totalBytes, budget);
     for (const Rate& rate : kRates) {

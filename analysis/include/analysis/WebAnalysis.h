@@ -80,6 +80,19 @@ struct WebPageResult {
     std::size_t thirdPartyRequests = 0;  ///< references to other servers
 };
 
+/// A page read and parsed, ready for WebSession::analysePage.
+struct ReadPage {
+    std::string path;       ///< its full path
+    std::int64_t bytes = 0; ///< its size as read
+    HtmlScan scan;
+};
+
+/// Reads the page at fullPagePath through fs.openForReading and finds its
+/// references: the part of a page's analysis that needs no session, so a
+/// caller may do it for the next page on another thread while a session works
+/// (FileSystem::openForReading allows that). Throws platform::FileError.
+[[nodiscard]] ReadPage readWebPage(platform::FileSystem& fs, const std::string& fullPagePath);
+
 /// What a run of web analyses learns once and keeps for every page: each
 /// path's look-up, each stylesheet's references and each framed page's
 /// references. A run sees each file as it was when first looked at. Not
@@ -117,6 +130,13 @@ public:
     [[nodiscard]] WebPageResult analysePage(const std::string& fullPagePath,
                                             const std::string& siteRoot,
                                             std::int64_t budget = kSizeLimit);
+
+    /// The same for a page read beforehand (readWebPage).
+    [[nodiscard]] WebPageResult analysePage(const ReadPage& page, const std::string& siteRoot,
+                                            std::int64_t budget = kSizeLimit);
+
+    /// Throws std::invalid_argument (German text) when fullPagePath is not below siteRoot.
+    void checkBelowRoot(const std::string& fullPagePath, const std::string& siteRoot) const;
 
 private:
     class State;

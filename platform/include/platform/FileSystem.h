@@ -127,7 +127,9 @@ public:
     /// length it had when it was opened, so a file that keeps growing still
     /// ends. A relative path is taken against currentDirectory(); the folders
     /// are taken as the host names them, the file name exactly or else without
-    /// regard to letter case. Throws FileError.
+    /// regard to letter case. Touches nothing the look-ups keep, so it may run
+    /// on another thread while they do (not while the current directory
+    /// changes). Throws FileError.
     [[nodiscard]] virtual std::unique_ptr<ByteReader> openForReading(std::string_view path) = 0;
 };
 
