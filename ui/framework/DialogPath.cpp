@@ -33,7 +33,9 @@ std::string hostBytesOfDialogPath(const QString& path) {
     for (const QString& part : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         const std::string folder = resolved.empty() ? std::string("/") : resolved;
         std::string name = QFile::encodeName(part).toStdString();
-        if (!exists(resolved + '/' + name)) {
+        std::string candidate = resolved;
+        candidate.append(1, '/').append(name);
+        if (!exists(candidate)) {
             std::vector<std::string> matches;
             for (const platform::FolderEntry& entry : access->list(folder).entries) {
                 if (base::asUtf8(entry.name) == entry.name)
