@@ -344,6 +344,9 @@ TEST(CheckUsage, WrongCallsExitWithTwoAndAGermanMessage) {
         {{}, "Keine Seite angegeben."},
         {{"--json"}, "Keine Seite angegeben."},
         {{"--bunt", "x.html"}, "Unbekannte Option „--bunt“."},
+        {{"-qx", "x.html"}, "Unbekannte Option „-x“ in „-qx“."},
+        {{"--quiet=ja", "x.html"}, "Die Option „--quiet“ nimmt keinen Wert."},
+        {{"x.html", "--limit"}, "Die Option „--limit“ braucht einen Wert (BYTE)."},
     };
     for (const auto& c : cases) {
         const ProcessResult run = runCheck(c.args);
@@ -360,6 +363,22 @@ TEST(CheckUsage, HelpExplainsOptionsAndExitStatus) {
     for (const char* needle :
          {"Aufruf: quendal-check", "--json", "--full-paths", "Rückgabewert", "35.000 Byte"})
         EXPECT_NE(run.out.find(needle), std::string::npos) << needle;
+}
+
+// Options as people type them: grouped short switches, values after "=" or
+// as the next argument, all meaning the same.
+TEST_F(CheckTest, GroupedShortOptionsAndValuesAfterEquals) {
+    m_dir.write("seite.html", std::string(2000, 'x'));
+    m_dir.write("liste", std::string("seite.html") + '\0');
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"-q0", "--limit=1000", "--files-from", "liste"},
+             {"-0q", "--limit", "1000", "--files-from=liste"},
+             {"-q", "-0", "--files-from", "liste", "--limit=1000"}}) {
+        const ProcessResult run = runCheck(args, m_dir.path());
+        EXPECT_EQ(run.status, 1) << args[0] << " " << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "");
+    }
 }
 
 TEST_F(CheckTest, OptionLikePageNamesAfterDoubleDash) {
