@@ -26,9 +26,22 @@ struct EscapeRules {
 /// Appends text to out, byte by byte or sequence by sequence, as rules say;
 /// printable ASCII is written as it is.
 inline void appendEscaped(std::string& out, std::string_view text, const EscapeRules& rules) {
+    // Printable ASCII other than '"' and '\\' is never escaped: such runs,
+    // most of any path, are appended whole.
+    const auto plain = [](unsigned char byte) {
+        return byte >= 0x20 && byte < 0x7F && byte != '"' && byte != '\\';
+    };
     std::size_t i = 0;
     while (i < text.size()) {
         const auto byte = static_cast<unsigned char>(text[i]);
+        if (plain(byte)) {
+            std::size_t end = i + 1;
+            while (end < text.size() && plain(static_cast<unsigned char>(text[end])))
+                ++end;
+            out.append(text.substr(i, end - i));
+            i = end;
+            continue;
+        }
         if (byte >= 0x80) {
             if (const std::size_t length = base::utf8SequenceLength(text, i)) {
                 rules.sequence(out, text.substr(i, length));

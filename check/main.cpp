@@ -337,6 +337,9 @@ public:
 
     int execute() {
         const auto fs = platform::makeHostFileSystem();
+        // One run checks the site as it stands: a picture that a thousand
+        // pages show is looked up once, not once per page.
+        fs->holdListings(true);
         std::vector<Page> pages = collectPages(*fs);
         if (pages.empty() && m_status == kAllWithinBudget) {
             message("quendal-check: Keine Seite gefunden.");

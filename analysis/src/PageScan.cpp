@@ -7,6 +7,7 @@
 #include "platform/FileSystem.h"
 #include "platform/PathRules.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace analysis {
@@ -119,6 +120,10 @@ void PageScan::AddFile(std::string_view reference) {
 PageScan::Added PageScan::addReference(std::string_view asWritten) {
     // Bytes that are not UTF-8 come from a Windows editor: "gr\xF6\xDFe.gif"
     // means "größe.gif". A file whose own name holds such bytes is still found.
+    const bool ascii = std::all_of(asWritten.begin(), asWritten.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii) // as UTF-8 already
+        return addFile(lookupName(asWritten));
     const std::string decoded = base::asUtf8(asWritten);
     const Added added = addFile(lookupName(decoded));
     if (added != Added::Missing || decoded == asWritten)
