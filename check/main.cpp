@@ -140,10 +140,12 @@ constexpr OptionRow kOptions[] = {
      "(Duplikate und Summen bleiben die des Fensters)"},
     {"--missing", "", "", [](Options& o, std::string_view) { o.settings.showMissing = true; },
      "nach jeder Seite die Verweise nennen, die keine Datei\n"
-     "finden: „Fehlt in Zeile N: Verweis“"},
+     "finden: „Fehlt in Zeile N: Verweis“ (nur Verweise,\n"
+     "deren \"SRC\" als Attributname in einem Tag steht,\n"
+     "siehe unten)"},
     {"--strict", "", "", [](Options& o, std::string_view) { o.settings.strict = true; },
-     "fehlende Dateien lassen den Lauf scheitern\n"
-     "(Rückgabewert 3)"},
+     "fehlende Dateien (dieselben wie bei --missing)\n"
+     "lassen den Lauf scheitern (Rückgabewert 3)"},
     {"--limit", "", "BYTE", setBudget,
      "Grenze in Byte für Urteil und Rückgabewert\n"
      "(Vorgabe 35000); eine Seite ist darüber, sobald sie\n"
@@ -206,6 +208,14 @@ constexpr std::string_view kHelpIntro =
 constexpr std::string_view kHelpOutro =
     "  --                  alles Folgende sind Seiten, auch wenn es mit \"-\"\n"
     "                      beginnt\n"
+    "\n"
+    "Fehlend ist ein Verweis nur, wenn sein \"SRC\" als Attributname in einem Tag\n"
+    "steht: nach Leerraum innerhalb von <name …>, gefolgt von \"=\", wie in\n"
+    "<img src=\"bild.gif\">, auch in einem Tag, das in einer früheren Zeile\n"
+    "beginnt. Nur dort nennt es eine Datei, die ein Browser lädt; ein \"src\" im\n"
+    "Fließtext, in einem Kommentar oder in einem als Text gezeigten Beispiel\n"
+    "(&lt;img src=…&gt;) nennt keine. Zur Gesamtgröße zählt die Datei jeder\n"
+    "Zeile trotzdem, wo immer ihr \"SRC\" steht.\n"
     "\n"
     "Rückgabewert (gilt mehreres, gewinnt das Erste dieser Liste):\n"
     "  2  eine Seite oder ein Ordner konnte nicht gelesen werden (Meldung auf\n"

@@ -46,6 +46,10 @@ bool namesNoLocalFile(std::string_view asWritten) {
     return end >= 2 && end < text.size() && text[end] == ':';
 }
 
+bool reportedAsMissing(const PageReference& reference) {
+    return reference.inTag && !namesNoLocalFile(reference.asWritten);
+}
+
 PageScan::PageScan(PageWindow& window, platform::FileSystem& fs, std::int64_t& totalSize,
                    std::size_t& nextRow)
     : m_window(window), m_fs(fs), m_totalSize(totalSize), m_nextRow(nextRow) {}
@@ -78,13 +82,16 @@ void PageScan::startTable() {
 void PageScan::readReferences(const std::string& pagePath) {
     // The reader closes the page when it goes out of scope, also on a read error.
     const auto page = m_fs.openForReading(pagePath);
-    // Only a listener for missing references needs line numbers.
-    ReferenceReader references(*page, m_referenceMissing
-                                          ? ReferenceReader::LineNumbers::Counted
-                                          : ReferenceReader::LineNumbers::NotCounted);
+    // Only a listener for missing references needs line numbers and tags.
+    const bool listening = static_cast<bool>(m_referenceMissing);
+    ReferenceReader references(*page,
+                               listening ? ReferenceReader::LineNumbers::Counted
+                                         : ReferenceReader::LineNumbers::NotCounted,
+                               listening ? ReferenceReader::Tags::Read
+                                         : ReferenceReader::Tags::NotRead);
     while (const auto reference = references.next()) {
         if (reference->tooLong || addReference(reference->asWritten) == Added::Missing)
-            reportMissing(reference->line, reference->asWritten);
+            reportMissing(*reference);
     }
 
     // Drop the empty row a trailing duplicate left behind.
@@ -108,9 +115,9 @@ void PageScan::writeResults() {
                                                                               : kNarrowColumn);
 }
 
-void PageScan::reportMissing(std::uint64_t line, std::string_view asWritten) {
-    if (m_referenceMissing && !namesNoLocalFile(asWritten))
-        m_referenceMissing({line, asWritten});
+void PageScan::reportMissing(const PageReference& reference) {
+    if (m_referenceMissing && reportedAsMissing(reference))
+        m_referenceMissing({reference.line, reference.asWritten});
 }
 
 void PageScan::AddFile(std::string_view reference) {
