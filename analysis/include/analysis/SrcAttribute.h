@@ -10,8 +10,8 @@
 // also a word of running text ("the src and dst arguments") and of code
 // samples shown as text (src="x" inside a <pre>, its tags written as &lt; and
 // &gt;): such a line names no file, and listing it as missing would bury the
-// files that really are missing (Debian's Python documentation gives 201 such
-// lines on 37 pages). A file such a line does name still counts.
+// files that really are missing (a manual about code has hundreds of such
+// lines). A file such a line does name still counts.
 //
 // The page is read from its first byte as a browser's HTML tokenizer finds
 // tags: "<" and a letter open a start tag, which ends at the next ">" outside
