@@ -26,25 +26,22 @@ struct EscapeRules {
 /// Appends text to out, byte by byte or sequence by sequence, as rules say;
 /// printable ASCII is written as it is.
 inline void appendEscaped(std::string& out, std::string_view text, const EscapeRules& rules) {
-    // Printable ASCII passes unchanged but for '"' and '\\' where they have short
-    // escapes; such runs, most of any name, are appended whole.
-    const bool quoteEscaped = rules.shortEscapes.find('"') != std::string_view::npos;
-    const bool backslashEscaped = rules.shortEscapes.find('\\') != std::string_view::npos;
-    const auto passes = [&](unsigned char byte) {
-        return byte >= 0x20 && byte < 0x7F && !(byte == '"' && quoteEscaped) &&
-               !(byte == '\\' && backslashEscaped);
+    // Printable ASCII other than '"' and '\\' is never escaped: such runs,
+    // most of any path, are appended whole.
+    const auto plain = [](unsigned char byte) {
+        return byte >= 0x20 && byte < 0x7F && byte != '"' && byte != '\\';
     };
     std::size_t i = 0;
     while (i < text.size()) {
-        std::size_t run = i;
-        while (run < text.size() && passes(static_cast<unsigned char>(text[run])))
-            ++run;
-        if (run > i) {
-            out.append(text.substr(i, run - i));
-            i = run;
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (plain(byte)) {
+            std::size_t end = i + 1;
+            while (end < text.size() && plain(static_cast<unsigned char>(text[end])))
+                ++end;
+            out.append(text.substr(i, end - i));
+            i = end;
             continue;
         }
-        const auto byte = static_cast<unsigned char>(text[i]);
         if (byte >= 0x80) {
             if (const std::size_t length = base::utf8SequenceLength(text, i)) {
                 rules.sequence(out, text.substr(i, length));

@@ -162,10 +162,12 @@ constexpr OptionRow kOptions[] = {
      "(Duplikate und Summen bleiben die des Fensters)"},
     {"--missing", "", "", [](Options& o, std::string_view) { o.settings.showMissing = true; },
      "nach jeder Seite die Verweise nennen, die keine Datei\n"
-     "finden: „Fehlt in Zeile N: Verweis“"},
+     "finden: „Fehlt in Zeile N: Verweis“ (nur Verweise,\n"
+     "deren \"SRC\" als Attributname in einem Tag steht,\n"
+     "siehe unten)"},
     {"--strict", "", "", [](Options& o, std::string_view) { o.settings.strict = true; },
-     "fehlende Dateien lassen den Lauf scheitern\n"
-     "(Rückgabewert 3)"},
+     "fehlende Dateien (dieselben wie bei --missing)\n"
+     "lassen den Lauf scheitern (Rückgabewert 3)"},
     {"--limit", "", "BYTE", setBudget,
      "Grenze in Byte für Urteil und Rückgabewert\n"
      "(Vorgabe 35000); eine Seite ist darüber, sobald sie\n"
@@ -229,6 +231,14 @@ constexpr std::string_view kHelpOutro =
     "  --                  alles Folgende sind Seiten, auch wenn es mit \"-\"\n"
     "                      beginnt\n"
     "\n"
+    "Fehlend ist ein Verweis nur, wenn sein \"SRC\" als Attributname in einem Tag\n"
+    "steht: nach Leerraum innerhalb von <name …>, gefolgt von \"=\", wie in\n"
+    "<img src=\"bild.gif\">, auch in einem Tag, das in einer früheren Zeile\n"
+    "beginnt. Nur dort nennt es eine Datei, die ein Browser lädt; ein \"src\" im\n"
+    "Fließtext, in einem Kommentar oder in einem als Text gezeigten Beispiel\n"
+    "(&lt;img src=…&gt;) nennt keine. Zur Gesamtgröße zählt die Datei jeder\n"
+    "Zeile trotzdem, wo immer ihr \"SRC\" steht.\n"
+    "\n"
     "Rückgabewert (gilt mehreres, gewinnt das Erste dieser Liste):\n"
     "  2  eine Seite oder ein Ordner konnte nicht gelesen werden (Meldung auf\n"
     "     der Fehlerausgabe, die übrigen Seiten werden trotzdem analysiert),\n"
@@ -273,9 +283,33 @@ void showVersion(Options&, std::string_view) {
     std::exit(std::fflush(stdout) == 0 ? kAllWithinBudget : kFailed);
 }
 
+const OptionRow* findOption(std::string_view name) {
+    for (const OptionRow& option : kOptions)
+        if (name == option.name || (!option.shortName.empty() && name == option.shortName))
+            return &option;
+    return nullptr;
+}
+
 Options parseArguments(int argc, char** argv) {
     Options options;
     bool optionsEnded = false;
+    // Applies option; its value is inlineValue when the argument held one
+    // ("--limit=5", "-x5"), else the next argument.
+    auto apply = [&](const OptionRow& option, std::optional<std::string_view> inlineValue, int& i) {
+        std::string_view value;
+        if (option.valueName.empty()) {
+            if (inlineValue)
+                usageError("Die Option „" + std::string(option.name) + "“ nimmt keinen Wert.");
+        } else if (inlineValue) {
+            value = *inlineValue;
+        } else if (i + 1 < argc) {
+            value = argv[++i];
+        } else {
+            usageError("Die Option „" + std::string(option.name) + "“ braucht einen Wert (" +
+                       std::string(option.valueName) + ").");
+        }
+        option.apply(options, value);
+    };
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         if (optionsEnded || argument.empty() || argument[0] != '-' || argument == "-") {
@@ -286,27 +320,36 @@ Options parseArguments(int argc, char** argv) {
             optionsEnded = true;
             continue;
         }
-        const std::size_t equals = argument.starts_with("--") ? argument.find('=') : argument.npos;
-        const std::string_view name = argument.substr(0, equals);
-        const OptionRow* known = nullptr;
-        for (const OptionRow& option : kOptions)
-            if (name == option.name || (!option.shortName.empty() && name == option.shortName))
-                known = &option;
-        if (!known)
-            usageError("Unbekannte Option „" + visible(argument) + "“.");
-        std::string_view value;
-        if (known->valueName.empty()) {
-            if (equals != argument.npos)
-                usageError("Die Option „" + std::string(known->name) + "“ nimmt keinen Wert.");
-        } else if (equals != argument.npos) {
-            value = argument.substr(equals + 1);
-        } else if (i + 1 < argc) {
-            value = argv[++i];
-        } else {
-            usageError("Die Option „" + std::string(known->name) + "“ braucht einen Wert (" +
-                       std::string(known->valueName) + ").");
+        if (argument.starts_with("--")) {
+            const std::size_t equals = argument.find('=');
+            const OptionRow* known = findOption(argument.substr(0, equals));
+            if (!known)
+                usageError("Unbekannte Option „" + visible(argument) + "“.");
+            apply(*known,
+                  equals == argument.npos
+                      ? std::nullopt
+                      : std::optional<std::string_view>(argument.substr(equals + 1)),
+                  i);
+            continue;
         }
-        known->apply(options, value);
+        // Short options may be grouped, "-q0"; one that takes a value takes
+        // the rest of the group, or the next argument when nothing is left.
+        for (std::size_t at = 1; at < argument.size(); ++at) {
+            const std::string name{'-', argument[at]};
+            const OptionRow* known = findOption(name);
+            if (!known)
+                usageError("Unbekannte Option „" + visible(name) + "“" +
+                           (argument.size() > 2 ? " in „" + visible(argument) + "“" : "") + ".");
+            if (!known->valueName.empty()) {
+                apply(*known,
+                      at + 1 < argument.size()
+                          ? std::optional<std::string_view>(argument.substr(at + 1))
+                          : std::nullopt,
+                      i);
+                break;
+            }
+            apply(*known, std::nullopt, i);
+        }
     }
     if (options.pages.empty())
         usageError("Keine Seite angegeben.");
@@ -411,6 +454,9 @@ public:
 
     int execute() {
         const auto fs = platform::makeHostFileSystem();
+        // One run checks the site as it stands: a picture that a thousand
+        // pages show is looked up once, not once per page.
+        fs->holdListings(true);
         std::vector<Page> pages = collectPages(*fs);
         if (pages.empty() && m_status == kAllWithinBudget) {
             message("quendal-check: Keine Seite gefunden.");

@@ -1,8 +1,11 @@
 // Reads fuzzer bytes as a page, handed out in fuzzer-chosen pieces, and checks
 // the references against a line-by-line model of the page rules: the result
-// must not depend on how the bytes arrive.
+// must not depend on how the bytes arrive. Where each SRC stands (in a tag or
+// not) must be what one SrcAttributeScan says that reads the whole page in
+// one go, told of each line's first SRC.
 
 #include "analysis/ReferenceReader.h"
+#include "analysis/SrcAttribute.h"
 #include "platform/FileSystem.h"
 
 #include "PiecewiseReader.h"
@@ -29,12 +32,15 @@ char upper(char c) {
 struct Expected {
     std::uint64_t line;
     std::string asWritten; // whole, however long
+    bool inTag;
 };
 
 // The page rules written out plainly: whole lines, then the reference steps.
 std::vector<Expected> model(std::string_view page) {
     page = page.substr(0, page.find('\x1a'));
     std::vector<Expected> references;
+    analysis::SrcAttributeScan tags;
+    std::size_t tagsRead = 0;
     std::size_t pos = 0;
     std::uint64_t number = 0;
     while (pos < page.size()) {
@@ -42,6 +48,7 @@ std::vector<Expected> model(std::string_view page) {
         if (end == std::string_view::npos)
             end = page.size();
         const std::string line(page.substr(pos, end - pos));
+        const std::size_t lineStart = pos;
         ++number;
         pos = end + 1;
         if (end < page.size() && page[end] == '\r' && pos < page.size() && page[pos] == '\n')
@@ -52,6 +59,12 @@ std::vector<Expected> model(std::string_view page) {
         const std::size_t src = upperLine.find("SRC");
         if (src == std::string::npos)
             continue;
+        // The tags read everything up to the SRC, then the line with its end.
+        tags.read(page.substr(tagsRead, lineStart + src - tagsRead));
+        tags.startSrc();
+        tagsRead = std::min(end + 1, page.size());
+        tags.read(page.substr(lineStart + src, tagsRead - (lineStart + src)));
+        const bool inTag = tags.srcIsAttribute();
         std::string rest = line.substr(src);
         if (const std::size_t q = rest.find('"'); q != std::string::npos)
             rest.erase(0, q + 1);
@@ -59,7 +72,7 @@ std::vector<Expected> model(std::string_view page) {
             rest.erase(q);
         if (const std::size_t nul = rest.find('\0'); nul != std::string::npos)
             rest.erase(nul);
-        references.push_back({number, std::move(rest)});
+        references.push_back({number, std::move(rest), inTag});
     }
     return references;
 }
@@ -67,7 +80,8 @@ std::vector<Expected> model(std::string_view page) {
 std::vector<analysis::PageReference> readAll(std::string_view page,
                                              std::vector<std::size_t> pieces) {
     PiecewiseReader source(std::string(page), std::move(pieces));
-    analysis::ReferenceReader reader(source);
+    analysis::ReferenceReader reader(source, analysis::ReferenceReader::LineNumbers::Counted,
+                                     analysis::ReferenceReader::Tags::Read);
     std::vector<analysis::PageReference> references;
     while (auto reference = reader.next())
         references.push_back(std::move(*reference));
@@ -80,7 +94,7 @@ std::vector<analysis::PageReference> readAll(std::string_view page,
 // A reference longer than the reader keeps must come out marked, holding the
 // start of the whole one; every other one exactly.
 bool agrees(const analysis::PageReference& got, const Expected& want) {
-    if (got.line != want.line)
+    if (got.line != want.line || got.inTag != want.inTag)
         return false;
     constexpr std::size_t kKept = analysis::ReferenceReader::kMaxReference;
     if (want.asWritten.size() > kKept)
@@ -92,12 +106,14 @@ void check(const char* what, const std::vector<analysis::PageReference>& got,
            const std::vector<Expected>& want) {
     for (std::size_t i = 0; i < std::min(got.size(), want.size()); ++i) {
         if (!agrees(got[i], want[i])) {
-            std::fprintf(
-                stderr,
-                "%s: reference %zu: got line %llu, %zu bytes%s; expected line %llu, %zu bytes\n",
-                what, i, static_cast<unsigned long long>(got[i].line), got[i].asWritten.size(),
-                got[i].tooLong ? " (too long)" : "", static_cast<unsigned long long>(want[i].line),
-                want[i].asWritten.size());
+            std::fprintf(stderr,
+                         "%s: reference %zu: got line %llu, %zu bytes%s%s; expected line %llu, %zu "
+                         "bytes%s\n",
+                         what, i, static_cast<unsigned long long>(got[i].line),
+                         got[i].asWritten.size(), got[i].tooLong ? " (too long)" : "",
+                         got[i].inTag ? " in a tag" : "",
+                         static_cast<unsigned long long>(want[i].line), want[i].asWritten.size(),
+                         want[i].inTag ? " in a tag" : "");
             std::abort();
         }
     }

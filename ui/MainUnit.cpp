@@ -9,6 +9,8 @@
 #include "framework/Text.h"
 #ifdef Q_OS_WIN
 #include "platform/SystemOpenDialog.h"
+#else
+#include "framework/UndecodableNameRows.h"
 #endif
 
 #include "analysis/Analysis.h"
@@ -80,6 +82,8 @@ TMainForm::TMainForm(std::unique_ptr<platform::FileSystem> fs, QWidget* parent)
 
 #ifdef Q_OS_WIN
     setSystemOpenDialog(true);
+#else
+    m_undecodableNames = &framework::UndecodableNameRows::addTo(*m_openDialog);
 #endif
     wireUp();
     framework::guarded([this] { FormCreate(); });
@@ -225,6 +229,11 @@ std::optional<std::string> TMainForm::runOpenDialog() {
         if (QLineEdit* field = openDialogNameField())
             field->setText(QDir::toNativeSeparators(m_lastPage));
     }
+#ifndef Q_OS_WIN
+    m_undecodableNames->relist();
+    if (m_lastHostPath)
+        m_undecodableNames->selectHostPath(*m_lastHostPath);
+#endif
     placeOpenDialog();
     const int answer = m_openDialog->exec();
     // Without a window manager nobody hands the focus back.
@@ -236,12 +245,18 @@ std::optional<std::string> TMainForm::runOpenDialog() {
         return std::nullopt;
     m_lastPage = QFileInfo(chosen.first()).absoluteFilePath();
     m_lastFilter = m_openDialog->selectedNameFilter();
-    return pageChosen(m_lastPage);
+#ifdef Q_OS_WIN
+    m_lastHostPath.reset();
+#else
+    m_lastHostPath = m_undecodableNames->chosenHostPath();
+#endif
+    return pageChosen(m_lastPage, m_lastHostPath);
 }
 
-std::string TMainForm::pageChosen(const QString& path) {
+std::string TMainForm::pageChosen(const QString& path, std::optional<std::string> hostPath) {
     // Shown and looked up in the host's own notation ("\" on Windows).
-    std::string page = framework::hostBytesOfDialogPath(QDir::toNativeSeparators(path));
+    std::string page = hostPath ? std::move(*hostPath)
+                                : framework::hostBytesOfDialogPath(QDir::toNativeSeparators(path));
     // The page's folder becomes current, as a choice in the system dialog leaves it.
     analysis::makePageFolderCurrent(*m_fs, page);
     return page;

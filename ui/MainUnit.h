@@ -22,11 +22,13 @@ class QFileDialog;
 class QLineEdit;
 class TAboutBox;
 class THelpForm;
-#ifdef Q_OS_WIN
 namespace framework {
+#ifdef Q_OS_WIN
 class SystemOpenDialog;
-}
+#else
+class UndecodableNameRows;
 #endif
+} // namespace framework
 
 class TMainForm : public QWidget, public analysis::PageWindow {
 public:
@@ -98,7 +100,10 @@ private:
     void placeOpenDialog();
     [[nodiscard]] QLineEdit* openDialogNameField() const;
     [[nodiscard]] framework::AutoSizeLabel* captionLabel(analysis::Caption label) const;
-    [[nodiscard]] std::string pageChosen(const QString& path);
+    /// hostPath, when given, is the page's own bytes; otherwise they come
+    /// from path (framework::hostBytesOfDialogPath).
+    [[nodiscard]] std::string pageChosen(const QString& path,
+                                         std::optional<std::string> hostPath = std::nullopt);
 
     Ui::TMainForm ui;
     std::unique_ptr<platform::FileSystem> m_fs;
@@ -106,6 +111,8 @@ private:
     QFileDialog* m_openDialog = nullptr;
 #ifdef Q_OS_WIN
     std::unique_ptr<framework::SystemOpenDialog> m_systemDialog;
+#else
+    framework::UndecodableNameRows* m_undecodableNames = nullptr; // owned by m_openDialog
 #endif
     TAboutBox* m_aboutBox = nullptr;
     THelpForm* m_helpForm = nullptr;
@@ -114,6 +121,9 @@ private:
     // filter used then; both stay when the user cancels.
     QString m_lastPage;
     QString m_lastFilter;
+    // The last page's bytes when it was chosen as a row whose name is not
+    // UTF-8: its shown name may read like another file's.
+    std::optional<std::string> m_lastHostPath;
 };
 
 /// The windows the program creates at start-up, in this order: MainForm

@@ -436,7 +436,7 @@ private:
                 return;
             }
             if (c == '\n') {
-                // Left for the next token, as the spec "reconsumes" it.
+                // Left for the next token, as the CSS tokenizer "reconsumes" it.
                 token.value.clear();
                 token.type = TokenType::BadString;
                 return;

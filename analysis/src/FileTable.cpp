@@ -22,17 +22,24 @@ std::string shortenPath(std::string path, int limit, char separator,
     return path;
 }
 
-bool ListedFiles::insert(std::string key) {
+bool ListedFiles::insert(std::string_view key) {
     const std::uint64_t hash = base::keyedHash(key);
-    if (m_index.find(hash, [&](std::uint32_t row) { return m_keys[row] == key; }))
+    if (m_index.find(hash, [&](std::uint32_t index) { return this->key(index) == key; }))
         return false;
-    m_index.insert(hash, static_cast<std::uint32_t>(m_keys.size()));
-    m_keys.push_back(std::move(key));
+    m_index.insert(hash, static_cast<std::uint32_t>(m_ends.size()));
+    m_bytes.append(key);
+    m_ends.push_back(m_bytes.size());
     return true;
 }
 
+std::string_view ListedFiles::key(std::uint32_t index) const {
+    const std::size_t begin = index == 0 ? 0 : m_ends[index - 1];
+    return std::string_view(m_bytes).substr(begin, m_ends[index] - begin);
+}
+
 void ListedFiles::clear() {
-    m_keys.clear();
+    m_bytes.clear();
+    m_ends.clear();
     m_index.clear();
 }
 

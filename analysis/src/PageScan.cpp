@@ -7,6 +7,7 @@
 #include "platform/FileSystem.h"
 #include "platform/PathRules.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace analysis {
@@ -45,6 +46,10 @@ bool namesNoLocalFile(std::string_view asWritten) {
     return end >= 2 && end < text.size() && text[end] == ':';
 }
 
+bool reportedAsMissing(const PageReference& reference) {
+    return reference.inTag && !namesNoLocalFile(reference.asWritten);
+}
+
 PageScan::PageScan(PageWindow& window, platform::FileSystem& fs, std::int64_t& totalSize,
                    std::size_t& nextRow)
     : m_window(window), m_fs(fs), m_totalSize(totalSize), m_nextRow(nextRow) {}
@@ -77,13 +82,16 @@ void PageScan::startTable() {
 void PageScan::readReferences(const std::string& pagePath) {
     // The reader closes the page when it goes out of scope, also on a read error.
     const auto page = m_fs.openForReading(pagePath);
-    // Only a listener for missing references needs line numbers.
-    ReferenceReader references(*page, m_referenceMissing
-                                          ? ReferenceReader::LineNumbers::Counted
-                                          : ReferenceReader::LineNumbers::NotCounted);
+    // Only a listener for missing references needs line numbers and tags.
+    const bool listening = static_cast<bool>(m_referenceMissing);
+    ReferenceReader references(*page,
+                               listening ? ReferenceReader::LineNumbers::Counted
+                                         : ReferenceReader::LineNumbers::NotCounted,
+                               listening ? ReferenceReader::Tags::Read
+                                         : ReferenceReader::Tags::NotRead);
     while (const auto reference = references.next()) {
         if (reference->tooLong || addReference(reference->asWritten) == Added::Missing)
-            reportMissing(reference->line, reference->asWritten);
+            reportMissing(*reference);
     }
 
     // Drop the empty row a trailing duplicate left behind.
@@ -107,9 +115,9 @@ void PageScan::writeResults() {
                                                                               : kNarrowColumn);
 }
 
-void PageScan::reportMissing(std::uint64_t line, std::string_view asWritten) {
-    if (m_referenceMissing && !namesNoLocalFile(asWritten))
-        m_referenceMissing({line, asWritten});
+void PageScan::reportMissing(const PageReference& reference) {
+    if (m_referenceMissing && reportedAsMissing(reference))
+        m_referenceMissing({reference.line, reference.asWritten});
 }
 
 void PageScan::AddFile(std::string_view reference) {
@@ -119,6 +127,10 @@ void PageScan::AddFile(std::string_view reference) {
 PageScan::Added PageScan::addReference(std::string_view asWritten) {
     // Bytes that are not UTF-8 come from a Windows editor: "gr\xF6\xDFe.gif"
     // means "größe.gif". A file whose own name holds such bytes is still found.
+    const bool ascii = std::all_of(asWritten.begin(), asWritten.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii) // as UTF-8 already
+        return addFile(lookupName(asWritten));
     const std::string decoded = base::asUtf8(asWritten);
     const Added added = addFile(lookupName(decoded));
     if (added != Added::Missing || decoded == asWritten)

@@ -1,5 +1,7 @@
 #include "analysis/ReferenceReader.h"
 
+#include "analysis/SrcAttribute.h"
+
 #include "platform/FileSystem.h"
 #include "platform/PathRules.h"
 
@@ -147,6 +149,8 @@ struct ReferenceReader::State {
 
     platform::ByteReader& source;
     const bool countLines;
+    const bool readTags;
+    SrcAttributeScan tags; // has read every byte before pos, except the carry
     std::vector<char> block = std::vector<char>(kFirstBlockSize);
     std::size_t pos = 0;
     std::size_t size = 0;
@@ -155,12 +159,30 @@ struct ReferenceReader::State {
     Mode mode = Mode::Searching;
     std::uint64_t line = 1; // the line pos stands on
     bool afterCr = false;   // the byte before pos was a CR: an LF there ends nothing
-    // Up to two bytes before the block, on the current line, that may start "SRC".
+    // Up to two bytes before the block, on the current line, that may start
+    // "SRC". The tags have not read them yet: they come before a SRC's start.
     std::string carry;
     PageReference reference;
     bool cutAtNul = false;
 
-    State(platform::ByteReader& s, bool count) : source(s), countLines(count) {}
+    State(platform::ByteReader& s, bool count, bool tagsToo)
+        : source(s), countLines(count), readTags(tagsToo) {}
+
+    void feed(const char* from, std::size_t count) {
+        if (readTags && count > 0)
+            tags.read({from, count});
+    }
+
+    void startSrc() {
+        if (readTags)
+            tags.startSrc();
+    }
+
+    // The reference with what the tags say of its SRC; its line is read.
+    PageReference finished() {
+        reference.inTag = readTags && tags.srcIsAttribute();
+        return std::exchange(reference, PageReference{});
+    }
 
     // Loads the next block; false at the end of the page.
     bool refill() {
@@ -223,7 +245,7 @@ struct ReferenceReader::State {
         pos = at + 1;
         mode = Mode::Searching;
         carry.clear();
-        return std::exchange(reference, PageReference{});
+        return finished();
     }
 
     // Looks for "SRC" in the block, including a start in the carried bytes.
@@ -238,6 +260,10 @@ struct ReferenceReader::State {
             std::copy_n(carry.data() + k, fromCarry, probe);
             std::copy_n(data + pos, needed, probe + fromCarry);
             if (isSrcAt(probe)) {
+                feed(carry.data(), k);
+                startSrc();
+                feed(carry.data() + k, fromCarry);
+                feed(data + pos, needed);
                 startReference(probe, pos + needed);
                 return;
             }
@@ -246,6 +272,10 @@ struct ReferenceReader::State {
         if (hit < size) {
             if (countLines)
                 line += countLineEnds(data, pos, hit, afterCr);
+            feed(carry.data(), carry.size());
+            feed(data + pos, hit - pos);
+            startSrc();
+            feed(data + hit, 3);
             startReference(data + hit, hit + 3);
             return;
         }
@@ -253,10 +283,19 @@ struct ReferenceReader::State {
             line += countLineEnds(data, pos, size, afterCr);
             afterCr = data[size - 1] == kCarriageReturn;
         }
-        // Keep the last two bytes, which may begin a "SRC" split across blocks.
-        carry.append(data + std::max(pos, size - std::min<std::size_t>(size, 2)), data + size);
-        if (carry.size() > 2)
-            carry.erase(0, carry.size() - 2);
+        // Keep the last two bytes, which may begin a "SRC" split across blocks;
+        // the tags read everything before them.
+        if (size - pos >= 2) {
+            feed(carry.data(), carry.size());
+            feed(data + pos, size - pos - 2);
+            carry.assign(data + size - 2, 2);
+        } else {
+            carry.append(data + pos, size - pos);
+            if (carry.size() > 2) {
+                feed(carry.data(), carry.size() - 2);
+                carry.erase(0, carry.size() - 2);
+            }
+        }
         pos = size;
     }
 
@@ -267,7 +306,7 @@ struct ReferenceReader::State {
                 const bool pending = mode != Mode::Searching;
                 mode = Mode::Searching;
                 if (pending)
-                    return std::exchange(reference, PageReference{});
+                    return finished();
                 return std::nullopt;
             }
             const char* data = block.data();
@@ -278,8 +317,11 @@ struct ReferenceReader::State {
             case Mode::SkipLine: {
                 const std::size_t end =
                     findAny(data, pos, size, kCarriageReturn, kLineFeed, kLineFeed);
-                if (end < size)
+                if (end < size) {
+                    feed(data + pos, end + 1 - pos);
                     return endLine(end);
+                }
+                feed(data + pos, size - pos);
                 pos = size;
                 break;
             }
@@ -288,9 +330,11 @@ struct ReferenceReader::State {
                 const std::size_t stop =
                     findAny(data, pos, size, kQuote, kCarriageReturn, kLineFeed);
                 append(data + pos, data + stop);
+                feed(data + pos, stop - pos);
                 pos = stop;
                 if (stop == size)
                     break;
+                feed(data + stop, 1);
                 if (isLineEnd(data[stop]))
                     return endLine(stop);
                 ++pos;
@@ -308,8 +352,9 @@ struct ReferenceReader::State {
     }
 };
 
-ReferenceReader::ReferenceReader(platform::ByteReader& source, LineNumbers lineNumbers)
-    : m_state(std::make_unique<State>(source, lineNumbers == LineNumbers::Counted)) {}
+ReferenceReader::ReferenceReader(platform::ByteReader& source, LineNumbers lineNumbers, Tags tags)
+    : m_state(std::make_unique<State>(source, lineNumbers == LineNumbers::Counted,
+                                      tags == Tags::Read)) {}
 
 ReferenceReader::~ReferenceReader() = default;
 

@@ -84,7 +84,8 @@ int tabStopPixels(int linePixels) {
 
 int captionWidth(std::string_view caption, const std::function<int(std::string_view)>& pieceWidth,
                  int tabStop) {
-    if (caption.find_first_of("&\t") == std::string_view::npos)
+    // One pass over the bytes: find_first_of would search its set for each.
+    if (std::none_of(caption.begin(), caption.end(), [](char c) { return c == '&' || c == '\t'; }))
         return pieceWidth(caption);
     // Text between tabs is measured in one piece, as it is drawn.
     int width = 0;

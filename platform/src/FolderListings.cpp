@@ -182,6 +182,23 @@ bool endsBefore(std::string_view a, std::string_view b) {
         });
 }
 
+// Puts entries in listing order. The folder hands them out in an order of
+// its own; sorting their positions and moving each entry once is cheaper
+// than moving the entries about as they are compared.
+template <typename Entry> void sortEntries(std::vector<Entry>& entries) {
+    std::vector<std::uint32_t> order(entries.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<std::uint32_t>(i);
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return listedBefore(entries[a].name, entries[a].folded, entries[b].name, entries[b].folded);
+    });
+    std::vector<Entry> sorted;
+    sorted.reserve(entries.size());
+    for (const std::uint32_t i : order)
+        sorted.push_back(std::move(entries[i]));
+    entries = std::move(sorted);
+}
+
 } // namespace
 
 std::string joinPath(std::string_view folder, std::string_view name) {
@@ -444,6 +461,14 @@ FolderListings::Kept FolderListings::read(const std::string& path, const Identit
         m_tooLarge.insert(key); // searched as it streams past instead
         return Kept{};
     };
+    if (!compact) {
+        // Room for the entries a folder of this size holds when its records
+        // are short, so that the vector is not moved as it grows.
+        constexpr std::size_t kShortRecord = 32;
+        const auto guess = static_cast<std::size_t>(st.st_size) / kShortRecord;
+        list->entries.reserve(std::min(guess, room / sizeof(Listing::Entry)));
+        positions.reserve(list->entries.capacity());
+    }
     errno = 0;
     for (;;) {
         const long position = ::telldir(dir.get());
@@ -497,10 +522,7 @@ FolderListings::Kept FolderListings::read(const std::string& path, const Identit
     }
     dir.reset();
 
-    std::sort(list->entries.begin(), list->entries.end(),
-              [](const Listing::Entry& a, const Listing::Entry& b) {
-                  return listedBefore(a.name, a.folded, b.name, b.folded);
-              });
+    sortEntries(list->entries);
     while (list->dots < list->entries.size() && isDotEntry(list->entries[list->dots].name))
         ++list->dots;
     for (std::size_t i = 0; i < list->entries.size(); ++i) {

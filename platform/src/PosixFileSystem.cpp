@@ -219,12 +219,17 @@ void PosixFileSystem::setCurrentDirectory(std::string_view dir) {
     if (holdsNul(dir))
         throw FileError(SystemCode::PathNotFound);
     const std::string path(dir);
+    // Only a relative name is taken against the folder it leaves.
     std::string before;
-    try {
-        before = currentDirectory();
-    } catch (const FileError&) {
-        // A relative name then cannot be remembered by name; the system still knows it.
-    }
+    const auto takeBefore = [&] {
+        try {
+            before = currentDirectory();
+        } catch (const FileError&) {
+            // A relative name then cannot be remembered by name; the system still knows it.
+        }
+    };
+    if (path.empty() || path.front() != '/')
+        takeBefore();
     if (::chdir(path.c_str()) == 0) {
         rememberLogicalDirectory(path, before);
         return;
@@ -232,6 +237,8 @@ void PosixFileSystem::setCurrentDirectory(std::string_view dir) {
     const int error = errno;
     if (error != ENOENT && error != ENOTDIR)
         throw FileError(codeFromErrno(error));
+    if (before.empty())
+        takeBefore();
 
     const std::string full = posixpath::expand(path, before.empty() ? "/" : before);
     std::string_view folder = full;
@@ -305,7 +312,14 @@ std::optional<NamedLookUp> PosixFileSystem::findName(std::string_view folder,
 
 void PosixFileSystem::forgetListings() {
     m_expansionBase.reset();
-    m_listings->startAnalysis();
+    if (!m_holdListings)
+        m_listings->startAnalysis();
+}
+
+void PosixFileSystem::holdListings(bool hold) {
+    if (hold && !m_holdListings)
+        m_listings->startAnalysis();
+    m_holdListings = hold;
 }
 
 std::string PosixFileSystem::pagePath(std::string_view name) const {

@@ -73,6 +73,8 @@ public:
         facts.isFolder = S_ISDIR(info.st_mode);
         facts.volume = static_cast<std::uint64_t>(info.st_dev);
         facts.index = static_cast<std::uint64_t>(info.st_ino);
+        facts.size = static_cast<std::int64_t>(info.st_size);
+        facts.lastWrite = static_cast<std::int64_t>(info.st_mtime);
         return facts;
     }
 

@@ -24,6 +24,15 @@ std::wstring apiPath(const std::string& path) {
     return longPathForm(full);
 }
 
+// FILETIME counts 100-ns steps from 1601.
+std::int64_t unixSeconds(const FILETIME& time) {
+    constexpr std::int64_t kStepsPerSecond = 10'000'000;
+    constexpr std::int64_t kSecondsFrom1601To1970 = 11'644'473'600;
+    const auto steps = static_cast<std::int64_t>(
+        (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
+    return steps / kStepsPerSecond - kSecondsFrom1601To1970;
+}
+
 class Handle {
 public:
     explicit Handle(HANDLE handle) noexcept : m_handle(handle) {}
@@ -104,6 +113,9 @@ public:
         facts.isFolder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
         facts.volume = info.dwVolumeSerialNumber;
         facts.index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+        facts.size = static_cast<std::int64_t>(
+            (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+        facts.lastWrite = unixSeconds(info.ftLastWriteTime);
         return facts;
     }
 

@@ -282,16 +282,16 @@ TEST_F(PageScanTest, ReportsEachReferenceThatNamesNoFileWithItsLineAsWritten) {
                                                  "<img src=\"ordner\">\r"         // 4 a folder
                                                  "<img src=\"\">\n"               // 5 empty
                                                  "<img SRC=roh.gif>\n"            // 6 no quotes
-                                                 "src=\"http://example.com/a.gif\"\n"
-                                                 "src=\"//cdn.example.com/a.gif\"\n"
-                                                 "src=\" Data:image/gif;base64,R0lG\"\n"
-                                                 "src=\"MAILTO:x@example.com\"\n"
-                                                 "src=\"javascript:void(0)\"\n"
-                                                 "src=\"c://fehlt.gif\"\n" // 12 a drive, no scheme
-                                                 "src=\"" +
+                                                 "<img src=\"http://example.com/a.gif\">\n"
+                                                 "<img src=\"//cdn.example.com/a.gif\">\n"
+                                                 "<img src=\" Data:image/gif;base64,R0lG\">\n"
+                                                 "<a src=\"MAILTO:x@example.com\">\n"
+                                                 "<a src=\"javascript:void(0)\">\n"
+                                                 "<img src=\"c://fehlt.gif\">\n" // 12 a drive
+                                                 "<img src=\"" +
                                                      tooLong +
-                                                     "\"\n" // 13
-                                                     "src=\"ftp:fehlt.gif\"\n"
+                                                     "\">\n" // 13
+                                                     "<img src=\"ftp:fehlt.gif\">\n"
                                                      "<iframe src=\"about:blank\">\n"
                                                      "<a src=\" #top\">\n"
                                                      "<img src=\"blob:https://example.com/1\">\n"
@@ -313,6 +313,34 @@ TEST_F(PageScanTest, ReportsEachReferenceThatNamesNoFileWithItsLineAsWritten) {
                            {19, "c:fehlt.gif"},
                            {21, "1a:fehlt.gif"}}));
     EXPECT_EQ(window.rowCount(), 3u);
+}
+
+TEST_F(PageScanTest, ReportsAMissingReferenceOnlyWhenItsSrcStandsInATag) {
+    // Every line's first SRC still counts its file; only the report of those
+    // that find none asks where the SRC stands.
+    writeSized("da.gif", 5);
+    const std::string page = write("doku.html", "<p>the src and dst of \"copy\"</p>\n"    // 1 text
+                                                "<pre>&lt;img src=\"beispiel.gif\"&gt;\n" // 2 pre
+                                                "</pre><p>src=\"da.gif\" counts</p>\n"    // 3 text
+                                                "<img alt=\"Bild\"\n"                     // 4
+                                                "  src=\"fehlt.gif\">\n"             // 5 in tag
+                                                "<!-- <img src=\"alt.gif\"> -->\n"   // 6 comment
+                                                "<script src=\"weg.js\"></script>"); // 7 in tag
+    analyse(page);
+    const Rows unreported = rows();
+    const std::int64_t total = totalSize;
+
+    std::vector<std::pair<std::uint64_t, std::string>> missing;
+    scan.onReferenceMissing([&](const analysis::MissingReference& reference) {
+        missing.emplace_back(reference.line, std::string(reference.asWritten));
+    });
+    analyse(page);
+    EXPECT_EQ(missing, (std::vector<std::pair<std::uint64_t, std::string>>{{5, "fehlt.gif"},
+                                                                           {7, "weg.js"}}));
+    EXPECT_EQ(rows(), unreported);
+    EXPECT_EQ(totalSize, total);
+    EXPECT_EQ(rows().at(1),
+              (std::pair<std::string, std::string>{display(inSite("DA.GIF")), "5 Byte"}));
 }
 
 TEST_F(PageScanTest, WildcardListsTheFirstEntryUnderThePatternsName) {

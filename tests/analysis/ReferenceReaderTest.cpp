@@ -76,6 +76,61 @@ TEST(ReferenceReader, TakesOneReferencePerLineInEveryPiecing) {
     }
 }
 
+// Whether each reference's SRC stands as an attribute name inside a tag, the
+// page read from its start as an HTML tokenizer reads tags.
+struct TagCase {
+    const char* name;
+    std::string page;
+    std::vector<bool> inTag; // one per reference
+};
+
+const TagCase kTagCases[] = {
+    {"attribute in a tag", "<img src=\"a.gif\" alt=\"A\">", {true}},
+    {"any letter case, blanks around =", "<IMG\tSRC = \"a.gif\"><p>x</p>", {true}},
+    {"after other attributes", "<img alt=x width='3' data-x src=\"a\">", {true}},
+    {"the word in running text", "<p>Copies the src and dst of \"x\".</p>", {false}},
+    {"src= between tags", "<p>set src=\"a.gif\" first</p>", {false}},
+    {"in a <pre> with entities",
+     "<pre>&lt;img src=&quot;a.gif&quot;&gt;\n&lt;img src=\"b\"&gt;",
+     {false, false}},
+    {"a tag across lines",
+     "<img alt=\"A\"\r\n     src=\"a.gif\"\n>\rsrc=\"b\"\n<img\nSRC=c>",
+     {true, false, true}},
+    {"a quoted value across lines", "<img alt=\"one\nsrc=\"a\" two\" src=\"b\">", {false}},
+    {"> in a quoted value does not end the tag", "<img alt='a > b' src=\"a.gif\">", {true}},
+    {"a comment, also across lines",
+     "<!-- <img src=\"a.gif\"> -->\n<!--\n<img src=\"b\">\n-- > --><img src=\"c\">",
+     {false, false, true}},
+    {"empty comments end at once", "<!--><img src=\"a\">\n<!---><img src=\"b\">", {true, true}},
+    {"doctype and processing instruction",
+     "<!DOCTYPE x src=\"a\">\n<?x src=\"b\"?>\n<x src=\"c\">",
+     {false, false, true}},
+    {"end tags name nothing", "</img src=\"a.gif\">", {false}},
+    {"the whole name, after whitespace",
+     "<img lowsrc=\"a\">\n<img data-src=\"b\">\n<img srcset=\"c\">\n<img alt=\"x\"src=\"d\">",
+     {false, false, false, false}},
+    {"= on the same line", "<img src\n=\"a.gif\">\n<img src>\n<src=\"b\">", {false, false, false}},
+    {"< before no letter is text", "a < b src=\"x\"\n<3 src=\"y\"", {false, false}},
+};
+
+TEST(ReferenceReader, TellsWhetherEachSrcStandsInATagInEveryPiecing) {
+    for (const TagCase& c : kTagCases) {
+        for (std::size_t piece : {1, 2, 3, 5, 16, 1 << 20}) {
+            PiecewiseReader source(c.page, piece);
+            analysis::ReferenceReader reader(source,
+                                             analysis::ReferenceReader::LineNumbers::Counted,
+                                             analysis::ReferenceReader::Tags::Read);
+            std::vector<bool> inTag;
+            while (auto reference = reader.next())
+                inTag.push_back(reference->inTag);
+            EXPECT_EQ(inTag, c.inTag) << c.name << " (pieces of " << piece << ")";
+        }
+        // Unasked, the reader does not read tags.
+        for (const auto& reference : readAll(c.page, 1 << 20))
+            EXPECT_FALSE(reference.inTag) << c.name;
+    }
+}
+
 TEST(ReferenceReader, GivesEachReferenceAsWrittenWithItsLineNumber) {
     // Long runs without "SRC" go through the fast search; the count of their
     // line ends must still come out right, also across blocks of the reader.

@@ -6,6 +6,7 @@
 #include "JsonReport.h"
 #include "TextReport.h"
 
+#include "analysis/Formatting.h"
 #include "analysis/TextWidth.h"
 
 #include <gtest/gtest.h>
@@ -163,6 +164,36 @@ TEST_F(CheckTest, PageInAMissingOrUnlistableFolderGetsTheWindowsAnswer) {
         << run.out;
     EXPECT_TRUE(run.out.ends_with("\nFehlt in Zeile 1: bild.gif\n")) << run.out;
 #endif
+}
+
+// A page of documentation: "src" in running text and in a code sample shown
+// as text. Those lines still count their file for the total, but a file they
+// do not find is no missing file: only a SRC inside a tag names one.
+TEST_F(CheckTest, StrictPassesWhenOnlyRunningTextNamesNoFile) {
+    m_dir.write("doku/bild.gif", std::string(700, 'b'));
+    m_dir.write("doku/da.txt", std::string(300, 'd'));
+    const std::string html = "<p>Copies the src and dst of \"copy\".</p>\r\n"
+                             "<pre>&lt;img src=\"beispiel.gif\"&gt;</pre>\r\n"
+                             "<p>A src of \"da.txt\" is read first.</p>\r\n"
+                             "<img alt=\"Bild\"\r\n     src=\"bild.gif\">\r\n";
+    const fs::path page = m_dir.write("doku/seite.html", html);
+
+    ProcessResult run = runCheck({"--strict", "--missing", page.string()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, windowText(page));
+    EXPECT_NE(run.out.find(
+                  "Gesamtgröße: " +
+                  analysis::FormatSize(static_cast<std::int64_t>(html.size() + 700 + 300)) + "\n"),
+              std::string::npos)
+        << run.out;
+
+    // The same SRC inside a tag names a missing file.
+    const fs::path tagged =
+        m_dir.write("doku/tag.html", html + "<img src=\"copy\">\r\n<img src=\"fehlt.gif\">\r\n");
+    run = runCheck({"--strict", "--missing", tagged.string()});
+    EXPECT_EQ(run.status, 3) << run.err;
+    EXPECT_EQ(run.out,
+              windowText(tagged) + "Fehlt in Zeile 6: copy\nFehlt in Zeile 7: fehlt.gif\n");
 }
 
 TEST_F(CheckTest, FullPathsKeepTheWindowsRowsAndTotals) {
@@ -344,6 +375,9 @@ TEST(CheckUsage, WrongCallsExitWithTwoAndAGermanMessage) {
         {{}, "Keine Seite angegeben."},
         {{"--json"}, "Keine Seite angegeben."},
         {{"--bunt", "x.html"}, "Unbekannte Option „--bunt“."},
+        {{"-qx", "x.html"}, "Unbekannte Option „-x“ in „-qx“."},
+        {{"--quiet=ja", "x.html"}, "Die Option „--quiet“ nimmt keinen Wert."},
+        {{"x.html", "--limit"}, "Die Option „--limit“ braucht einen Wert (BYTE)."},
     };
     for (const auto& c : cases) {
         const ProcessResult run = runCheck(c.args);
@@ -360,6 +394,22 @@ TEST(CheckUsage, HelpExplainsOptionsAndExitStatus) {
     for (const char* needle :
          {"Aufruf: quendal-check", "--json", "--full-paths", "Rückgabewert", "35.000 Byte"})
         EXPECT_NE(run.out.find(needle), std::string::npos) << needle;
+}
+
+// Options as people type them: grouped short switches, values after "=" or
+// as the next argument, all meaning the same.
+TEST_F(CheckTest, GroupedShortOptionsAndValuesAfterEquals) {
+    m_dir.write("seite.html", std::string(2000, 'x'));
+    m_dir.write("liste", std::string("seite.html") + '\0');
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"-q0", "--limit=1000", "--files-from", "liste"},
+             {"-0q", "--limit", "1000", "--files-from=liste"},
+             {"-q", "-0", "--files-from", "liste", "--limit=1000"}}) {
+        const ProcessResult run = runCheck(args, m_dir.path());
+        EXPECT_EQ(run.status, 1) << args[0] << " " << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "");
+    }
 }
 
 TEST_F(CheckTest, OptionLikePageNamesAfterDoubleDash) {

@@ -745,9 +745,10 @@ TEST_F(SiteCheckTest, ProgressIsDrawnAtMostTenTimesASecond) {
 TEST(CheckHelp, ExplainsLinesKilobytesAndEveryOption) {
     const ProcessResult run = runCheck({"-h"});
     EXPECT_EQ(run.status, 0);
-    for (const char* needle : {"CR, CR LF oder LF", "ersten \"SRC\"", "1.024 Byte", "--limit BYTE",
-                               "--junit DATEI", "--files-from DATEI", "-0, --null", "-q, --quiet",
-                               "--missing", "--strict", "3  mit --strict"})
+    for (const char* needle :
+         {"CR, CR LF oder LF", "ersten \"SRC\"", "1.024 Byte", "--limit BYTE", "--junit DATEI",
+          "--files-from DATEI", "-0, --null", "-q, --quiet", "--missing", "--strict",
+          "3  mit --strict", "als Attributname in einem Tag"})
         EXPECT_NE(run.out.find(needle), std::string::npos) << needle;
 }
 

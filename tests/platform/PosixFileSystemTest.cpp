@@ -282,6 +282,30 @@ TEST_F(PosixFileSystemTest, ListingsAreKeptUntilForgotten) {
     EXPECT_TRUE(fs.findFirst(at("SECOND.GIF")));
 }
 
+// A held run starts from the disk as it is, then examines each folder and
+// file once however many analyses follow; letting go sees the disk anew.
+TEST_F(PosixFileSystemTest, HeldListingsLastTheRun) {
+    dir.write("first.gif", "1");
+    EXPECT_FALSE(fs.findFirst(at("SECOND.GIF")));
+    dir.write("second.gif", "2");
+    fs.holdListings(true);
+    ASSERT_TRUE(fs.findFirst(at("FIRST.GIF")));
+    EXPECT_TRUE(fs.findFirst(at("SECOND.GIF"))) << "holding starts from the disk as it is";
+
+    dir.write("first.gif", "grown");
+    dir.write("third.gif", "3");
+    fs.forgetListings();
+    ASSERT_TRUE(fs.findFirst(at("FIRST.GIF")));
+    EXPECT_EQ(fs.findFirst(at("FIRST.GIF"))->size, 1);
+    EXPECT_FALSE(fs.findFirst(at("THIRD.GIF")));
+
+    fs.holdListings(false);
+    fs.forgetListings();
+    ASSERT_TRUE(fs.findFirst(at("FIRST.GIF")));
+    EXPECT_EQ(fs.findFirst(at("FIRST.GIF"))->size, 5);
+    EXPECT_TRUE(fs.findFirst(at("THIRD.GIF")));
+}
+
 // --- current directory and expansion -----------------------------------------
 
 TEST_F(PosixFileSystemTest, ChangesDirectoryAndExpandsAgainstIt) {

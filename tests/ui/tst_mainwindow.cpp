@@ -22,11 +22,14 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QCompleter>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QHelpEvent>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -185,6 +188,9 @@ private slots:
     void typedNameOfMissingPage();
     void typedPathAndEnterLeaveNoPopupBehind();
     void pageNameThatIsNotUtf8();
+    void rowOfNameThatIsNotUtf8_data();
+    void rowOfNameThatIsNotUtf8();
+    void typedNameThatIsNotUtf8();
     void pageFailingExistenceTestLeavesOneUnfixedRow();
     void accelerators_data();
     void accelerators();
@@ -449,8 +455,8 @@ void TestMainWindow::typedPathAndEnterLeaveNoPopupBehind() {
 }
 
 void TestMainWindow::pageNameThatIsNotUtf8() {
-    // Qt reads a name that is not UTF-8 with U+FFFD for the bad byte; the
-    // dialog offers it so, and the window still opens the real file.
+    // Qt reads a name that is not UTF-8 with U+FFFD for the bad byte; a name
+    // pasted so still opens the real file.
 #ifdef Q_OS_WIN
     QSKIP("Windows file names are UTF-16; none is ill-formed.");
 #endif
@@ -458,7 +464,7 @@ void TestMainWindow::pageNameThatIsNotUtf8() {
     TempDir dir;
     const fs::path page = dir.write("seite-\xE4.html", "<img src=\"bild.gif\">\r\n");
     dir.write("bild.gif", std::string(100, 'g'));
-    // As the dialog lists the file; key clicks cannot type U+FFFD.
+    // Key clicks cannot type U+FFFD.
     const auto chooseShownName = [&dir](QWidget* w) {
         auto* dialog = qobject_cast<QFileDialog*>(w);
         QVERIFY2(dialog != nullptr, "expected the open dialog");
@@ -487,6 +493,164 @@ void TestMainWindow::pageNameThatIsNotUtf8() {
     QCOMPARE(again.unexpected(), 0);
     QVERIFY2(seen.text.contains(QStringLiteral("kein gültiges UTF-8")), qPrintable(seen.text));
     QVERIFY(seen.text.endsWith(QLatin1Char('.')));
+}
+
+namespace {
+
+// A folder with "p\xE4ge.html" and, beside it, the UTF-8 "päge.html", which
+// reads the same in the dialog but holds another page.
+struct TwinNames {
+    TwinNames() {
+        stray = dir.write("p\xE4ge.html", "<img src=\"bild.gif\">\r\n");
+        utf8 = dir.write("p\xC3\xA4ge.html", "<p>ohne Bilder</p>\r\n");
+        dir.write("bild.gif", std::string(100, 'g'));
+    }
+    [[nodiscard]] QString sizeOfStray() const {
+        return QStringLiteral("Gesamtgröße: %1 Byte").arg(fs::file_size(stray) + 100);
+    }
+    [[nodiscard]] QString sizeOfUtf8() const {
+        return QStringLiteral("Gesamtgröße: %1 Byte").arg(fs::file_size(utf8));
+    }
+    TempDir dir;
+    fs::path stray;
+    fs::path utf8;
+};
+
+// The view of the open dialog the user sees, and its rows named name once
+// the folder has loaded: the dialog's own first, then the added ones.
+QAbstractItemView* shownView(QFileDialog* dialog) {
+    for (const char* name : {"listView", "treeView"}) {
+        auto* view = dialog->findChild<QAbstractItemView*>(QLatin1String(name));
+        if (view != nullptr && view->isVisible())
+            return view;
+    }
+    return nullptr;
+}
+QModelIndexList rowsNamed(const QAbstractItemView* view, const QString& name) {
+    QModelIndexList found;
+    const QAbstractItemModel* model = view->model();
+    for (int row = 0; row < model->rowCount(view->rootIndex()); ++row) {
+        const QModelIndex index = model->index(row, 0, view->rootIndex());
+        if (index.data().toString() == name)
+            found << index;
+    }
+    return found;
+}
+
+} // namespace
+
+void TestMainWindow::rowOfNameThatIsNotUtf8_data() {
+    QTest::addColumn<bool>("doubleClick");
+    QTest::newRow("click, then Open") << false;
+    QTest::newRow("double click") << true;
+}
+
+void TestMainWindow::rowOfNameThatIsNotUtf8() {
+    // Qt's dialog lists no name that is not UTF-8; the window adds its row,
+    // named as the table names it, and that row opens its own file even
+    // beside a UTF-8 name that reads the same.
+#ifdef Q_OS_WIN
+    QSKIP("Windows file names are UTF-16; none is ill-formed.");
+#endif
+    QFETCH(bool, doubleClick);
+    Program program;
+    TwinNames twins;
+    QStringList shown;
+    QString fieldAfterClick;
+    QStringList sizeColumn;
+    const auto chooseAddedRow = [&](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        QVERIFY2(dialog != nullptr, "expected the open dialog");
+        dialog->setDirectory(qpath(twins.dir.path()));
+        QAbstractItemView* view = shownView(dialog);
+        QVERIFY(view != nullptr);
+        QTRY_COMPARE(rowsNamed(view, QStringLiteral("päge.html")).size(), 2);
+        for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
+            shown << view->model()->index(row, 0, view->rootIndex()).data().toString();
+        const QModelIndex added = rowsNamed(view, QStringLiteral("päge.html")).last();
+        QVERIFY(!added.data(QFileSystemModel::FileNameRole).toString().isEmpty());
+        for (const QModelIndex& twin : rowsNamed(view, QStringLiteral("päge.html")))
+            sizeColumn << twin.siblingAtColumn(1).data().toString();
+        const QPoint at = view->visualRect(added).center();
+        if (doubleClick) {
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+            return;
+        }
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+        fieldAfterClick = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+        auto* buttons = dialog->findChild<QDialogButtonBox*>();
+        QVERIFY(buttons != nullptr && buttons->button(QDialogButtonBox::Open) != nullptr);
+        buttons->button(QDialogButtonBox::Open)->click();
+    };
+    ModalAnswers answers({chooseAddedRow});
+    program.press(Qt::Key_F);
+    QCOMPARE(answers.unexpected(), 0);
+    QCOMPARE(answers.used(), std::size_t{1});
+    QCOMPARE(shown, QStringList({"päge.html", "päge.html"})); // bild.gif is not a page
+    QCOMPARE(sizeColumn, QStringList({QLocale::system().formattedDataSize(
+                                          static_cast<qint64>(fs::file_size(twins.utf8))),
+                                      QLocale::system().formattedDataSize(
+                                          static_cast<qint64>(fs::file_size(twins.stray)))}));
+    if (!doubleClick)
+        QCOMPARE(fieldAfterClick, QStringLiteral("päge.html"));
+    QCOMPARE(program.caption("FileNameLabel"),
+             "Datei: " + qpath(twins.dir.path()) + QStringLiteral("/päge.html"));
+    QCOMPARE(program.grid()->rowCount(), 3);
+    QCOMPARE(program.caption("SizeLabel"), twins.sizeOfStray());
+    QCOMPARE(fs::canonical(fs::current_path()), fs::canonical(twins.dir.path()));
+
+    // The next opening offers the same file again, not its twin.
+    QStringList selectedThen;
+    ModalAnswers again({[&](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        QVERIFY2(dialog != nullptr, "expected the open dialog");
+        selectedThen = dialog->selectedFiles();
+        static_cast<QDialog*>(dialog)->accept();
+    }});
+    program.press(Qt::Key_F);
+    QCOMPARE(again.unexpected(), 0);
+    QCOMPARE(selectedThen, QStringList({QDir::fromNativeSeparators(qpath(twins.dir.path())) +
+                                        QStringLiteral("/päge.html")}));
+    QCOMPARE(program.caption("SizeLabel"), twins.sizeOfStray());
+}
+
+void TestMainWindow::typedNameThatIsNotUtf8() {
+    // A typed name is the UTF-8 file where one has it, else the file whose
+    // name reads so in the table.
+#ifdef Q_OS_WIN
+    QSKIP("Windows file names are UTF-16; none is ill-formed.");
+#endif
+    Program program;
+    TwinNames twins;
+    // Key clicks type ASCII only; the field gets the name as a paste would.
+    const auto typeName = [&twins](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        QVERIFY2(dialog != nullptr, "expected the open dialog");
+        dialog->setDirectory(qpath(twins.dir.path()));
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        dialog->activateWindow();
+        if (!QTest::qWaitForWindowActive(dialog))
+            qWarning("open dialog did not become active");
+        edit->setFocus();
+        edit->setText(QStringLiteral("päge.html"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        if (dialog->isVisible())
+            static_cast<QDialog*>(dialog)->accept();
+    };
+    ModalAnswers first({typeName});
+    program.press(Qt::Key_F);
+    QCOMPARE(first.unexpected(), 0);
+    QCOMPARE(program.caption("SizeLabel"), twins.sizeOfUtf8());
+
+    fs::remove(twins.utf8);
+    ModalAnswers second({typeName});
+    program.press(Qt::Key_F);
+    QCOMPARE(second.unexpected(), 0);
+    QCOMPARE(program.caption("FileNameLabel"),
+             "Datei: " + qpath(twins.dir.path()) + QStringLiteral("/päge.html"));
+    QCOMPARE(program.grid()->rowCount(), 3);
+    QCOMPARE(program.caption("SizeLabel"), twins.sizeOfStray());
 }
 
 void TestMainWindow::pageFailingExistenceTestLeavesOneUnfixedRow() {

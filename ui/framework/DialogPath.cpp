@@ -1,5 +1,8 @@
 #include "framework/DialogPath.h"
 
+#include "framework/Text.h"
+
+#include "base/Encoding.h"
 #include "platform/SiteWalk.h"
 
 #include <QFile>
@@ -19,19 +22,26 @@ std::string hostBytesOfDialogPath(const QString& path) {
     return encoded;
 #else
     const auto access = platform::makeHostFolderAccess();
-    const platform::EntryFacts named = access->examine(encoded);
-    const bool exists = named.error == platform::SystemCode::None || named.isLink;
-    if (!path.contains(QChar::ReplacementCharacter) || !path.startsWith(QLatin1Char('/')) || exists)
+    const auto exists = [&access](const std::string& hostPath) {
+        const platform::EntryFacts named = access->examine(hostPath);
+        return named.error == platform::SystemCode::None || named.isLink;
+    };
+    if (!path.startsWith(QLatin1Char('/')) || exists(encoded))
         return encoded;
 
     std::string resolved;
     for (const QString& part : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         const std::string folder = resolved.empty() ? std::string("/") : resolved;
         std::string name = QFile::encodeName(part).toStdString();
-        if (part.contains(QChar::ReplacementCharacter)) {
+        std::string candidate = resolved;
+        candidate.append(1, '/').append(name);
+        if (!exists(candidate)) {
             std::vector<std::string> matches;
             for (const platform::FolderEntry& entry : access->list(folder).entries) {
-                if (QFile::decodeName(QByteArray::fromStdString(entry.name)) == part)
+                if (base::asUtf8(entry.name) == entry.name)
+                    continue; // its UTF-8 name would have named it
+                if (fromBytes(entry.name) == part ||
+                    QFile::decodeName(QByteArray::fromStdString(entry.name)) == part)
                     matches.push_back(entry.name);
             }
             if (matches.size() > 1)

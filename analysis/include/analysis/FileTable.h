@@ -4,6 +4,7 @@
 
 #include "base/HashIndex.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -22,11 +23,16 @@ namespace analysis {
 class ListedFiles {
 public:
     /// Adds key; false if it was listed already.
-    bool insert(std::string key);
+    bool insert(std::string_view key);
     void clear();
 
 private:
-    std::vector<std::string> m_keys;
+    [[nodiscard]] std::string_view key(std::uint32_t index) const;
+
+    // The keys one after another, and where each ends: one block for a
+    // table of 100,000 rows instead of a string each.
+    std::string m_bytes;
+    std::vector<std::size_t> m_ends;
     base::HashIndex m_index;
 };
 

@@ -19,6 +19,8 @@ struct FoundEntry;
 
 namespace analysis {
 
+struct PageReference;
+
 /// A file the scan has just listed in the table.
 struct ListedRow {
     std::size_t row;
@@ -41,6 +43,16 @@ struct MissingReference {
 /// ("http:", "about:", "blob:", "mailto:"; a letter, then letters, digits,
 /// "+", "-" or "."). A single letter before ":" is a drive, not a scheme.
 [[nodiscard]] bool namesNoLocalFile(std::string_view asWritten);
+
+/// Whether a reference that found no file is reported as missing (to
+/// onReferenceMissing, and so by quendal-check's --missing, --strict, JSON and
+/// JUnit): only when its SRC stands as an attribute name inside a tag
+/// (reference.inTag) and it names a local file at all (namesNoLocalFile).
+/// Words in running text and code samples shown as text also hold "SRC";
+/// they name nothing a browser loads, and listing them would bury the files
+/// that really are missing (analysis/SrcAttribute.h says more). The file a
+/// reference names counts for the total wherever its SRC stands.
+[[nodiscard]] bool reportedAsMissing(const PageReference& reference);
 
 class PageScan {
 public:
@@ -83,8 +95,8 @@ public:
     /// scan could list: nothing found, a folder, or too long to name a file
     /// (asWritten then holds its first ReferenceReader::kMaxReference bytes).
     /// Duplicates are not reported, nor references for which
-    /// namesNoLocalFile() holds. Set it before the analysis: line numbers are
-    /// counted only while a listener is set.
+    /// reportedAsMissing() does not hold. Set it before the analysis: line
+    /// numbers and tags are read only while a listener is set.
     void onReferenceMissing(std::function<void(const MissingReference&)> listener) {
         m_referenceMissing = std::move(listener);
     }
@@ -95,7 +107,7 @@ private:
     Added addReference(std::string_view asWritten);
     void addPage(const std::string& pagePath);
     Added list(std::string_view path, const platform::FoundEntry& entry, bool isPage);
-    void reportMissing(std::uint64_t line, std::string_view asWritten);
+    void reportMissing(const PageReference& reference);
     void startTable();
     void readReferences(const std::string& pagePath);
     void writeResults();

@@ -12,6 +12,10 @@
 // A reference is handed out only once its line has been read to its end, so
 // a read error part-way through a line yields nothing from that line.
 //
+// Asked to, the reader also tells whether a reference's SRC stands as an
+// attribute name inside a tag (analysis/SrcAttribute.h has the rule), which
+// decides whether a reference that finds no file is reported as missing.
+//
 // Memory stays bounded: the page is read in fixed blocks, and of a line only
 // the reference is kept, up to kMaxReference bytes.
 
@@ -37,6 +41,9 @@ struct PageReference {
     /// byte 0. Of a reference that is too long, its first kMaxReference bytes.
     std::string asWritten;
     bool tooLong = false; ///< longer than kMaxReference bytes: it names no file
+    /// Its SRC stands as an attribute name inside a tag (analysis/SrcAttribute.h);
+    /// false when the reader was told not to read tags.
+    bool inTag = false;
 };
 
 /// The name a reference is looked up by: "a"–"z" upper-cased, every other
@@ -52,9 +59,14 @@ public:
     /// caller that does not need line numbers can skip it.
     enum class LineNumbers { Counted, NotCounted };
 
+    /// Telling where each SRC stands costs another look at every byte, so
+    /// only a caller that reports missing references asks for it.
+    enum class Tags { Read, NotRead };
+
     /// Reads from source, which must outlive the reader.
     explicit ReferenceReader(platform::ByteReader& source,
-                             LineNumbers lineNumbers = LineNumbers::Counted);
+                             LineNumbers lineNumbers = LineNumbers::Counted,
+                             Tags tags = Tags::NotRead);
     ~ReferenceReader();
     ReferenceReader(const ReferenceReader&) = delete;
     ReferenceReader& operator=(const ReferenceReader&) = delete;

@@ -120,6 +120,13 @@ public:
     /// change need not be read again).
     virtual void forgetListings() {}
 
+    /// For a run of analyses that check the disk as it stands when the run
+    /// starts (quendal-check's pages): while held, forgetListings() keeps what
+    /// the look-ups learnt, so that a folder or file many pages name is
+    /// examined once in the run. Holding starts from the disk as it is then.
+    /// Not held at first: each analysis of the window sees the disk anew.
+    virtual void holdListings(bool hold) { (void)hold; }
+
     /// Opens a file for reading; others may read it meanwhile, but not write it
     /// (where the host can enforce that). Only regular files are accepted:
     /// anything else fails with code 5, where the host allows without being

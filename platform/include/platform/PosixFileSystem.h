@@ -83,6 +83,7 @@ public:
                                                       std::string_view relative) override;
 
     void forgetListings() override;
+    void holdListings(bool hold) override;
 
     [[nodiscard]] std::string pagePath(std::string_view name) const override;
     [[nodiscard]] std::optional<FoundEntry> findPage(std::string_view fullPath) override;
@@ -108,6 +109,7 @@ private:
     // setCurrentDirectory() found it: only this program changes it, and only
     // between analyses, so one check serves every reference of a page.
     mutable std::optional<std::string> m_expansionBase;
+    bool m_holdListings = false;
     // The folder last made current by name, and its identity then; empty:
     // take getcwd().
     std::string m_logicalDirectory;

@@ -50,6 +50,8 @@ struct EntryFacts {
     bool isFolder = false;
     std::uint64_t volume = 0; ///< with index, the identity of what the entry leads to
     std::uint64_t index = 0;
+    std::int64_t size = 0;      ///< length in bytes of what the entry leads to
+    std::int64_t lastWrite = 0; ///< its last write, in seconds since 1970 (UTC)
 };
 
 /// The host calls a walk makes. One implementation per host
