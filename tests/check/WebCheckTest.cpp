@@ -173,16 +173,16 @@ TEST_F(WebCheckTest, JunitReportCarriesKindsAndCaseWarnings) {
     const ProcessResult run = runCheck(
         {"--web", "--strict", "--junit", "bericht.xml", "-q", "site/index.html"}, m_dir.path());
     EXPECT_EQ(run.status, 3) << run.err;
-    const auto [parsed, output] = runPython(
-        "import sys, xml.etree.ElementTree as ET\n"
-        "case = ET.parse(sys.argv[1]).getroot().find('testsuite/testcase')\n"
-        "print(case.find('failure').get('type'), case.find('failure').get('message'))\n"
-        "text = case.find('system-out').text.splitlines()\n"
-        "print(text[1])\n"
-        "for l in text:\n"
-        "    if l.startswith('  image') or l.startswith('Warnung'):\n"
-        "        print(l[:40])\n",
-        {(m_dir.path() / "bericht.xml").string()}, m_dir.path());
+    const auto [parsed, output] =
+        runPython("import sys, xml.etree.ElementTree as ET\n"
+                  "case = ET.parse(sys.argv[1]).getroot().find('testsuite/testcase')\n"
+                  "print(case.find('failure').get('type'), case.find('failure').get('message'))\n"
+                  "text = case.find('system-out').text.splitlines()\n"
+                  "print(text[1])\n"
+                  "for l in text:\n"
+                  "    if l.startswith('  image') or l.startswith('Warnung'):\n"
+                  "        print(l[:40])\n",
+                  {(m_dir.path() / "bericht.xml").string()}, m_dir.path());
     ASSERT_TRUE(parsed) << output;
     EXPECT_EQ(output, "missingReferences 2 fehlende Dateien; 1 abweichende Schreibweise\n"
                       "index.html\tdocument\t157 Byte\n"
