@@ -170,6 +170,12 @@ void appendWebPage(std::string& out, const analysis::WebPageResult& result) {
         appendNumber(out, result.kinds.at(kind).bytes);
         out += ", \"files\": ";
         appendNumber(out, static_cast<std::uint64_t>(result.kinds.at(kind).files));
+        if (result.gzipTotal) {
+            out += ", \"gzipBytes\": ";
+            appendNumber(out, result.kinds.at(kind).gzipBytes);
+            out += ", \"brotliBytes\": ";
+            appendNumber(out, result.kinds.at(kind).brotliBytes);
+        }
         out += '}';
     }
     out += "},\n   \"totalBytes\": ";
@@ -178,6 +184,14 @@ void appendWebPage(std::string& out, const analysis::WebPageResult& result) {
     appendJsonString(out, analysis::totalText(result.totalBytes, result.totalSaturated));
     out += ", \"totalIsLowerBound\": ";
     out += result.totalSaturated ? "true" : "false";
+    if (result.gzipTotal && result.brotliTotal) {
+        out += ", \"gzipBytes\": ";
+        appendNumber(out, *result.gzipTotal);
+        out += ", \"brotliBytes\": ";
+        appendNumber(out, *result.brotliTotal);
+    }
+    out += ", \"judgedSize\": ";
+    out += result.judged == analysis::JudgedSize::Gzip ? "\"gzip\"" : "\"onDisk\"";
     out += ", \"limit\": ";
     appendNumber(out, result.budget);
     out += ", \"overBudget\": ";

@@ -79,10 +79,14 @@ public:
         std::string text;
         if (outcome.web) {
             const analysis::WebPageResult& web = *outcome.web;
+            // The verdict's own size: with transfer sizes, the gzip total.
+            const std::int64_t judged = web.judged == analysis::JudgedSize::Gzip
+                                            ? web.gzipTotal.value_or(web.totalBytes)
+                                            : web.totalBytes;
             failure(out, web.overBudget, missingFails(m_settings, web),
                     analysis::verdictText(web.overBudget, web.budget),
-                    analysis::totalText(web.totalBytes, web.totalSaturated), web.totalBytes,
-                    web.totalSaturated, web.missing.size(), web.caseMismatches.size());
+                    analysis::totalText(judged, web.totalSaturated), judged, web.totalSaturated,
+                    web.missing.size(), web.caseMismatches.size());
             appendWebPageText(text, web, m_settings, true);
         } else {
             const analysis::PageResult& result = *outcome.result;

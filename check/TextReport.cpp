@@ -136,21 +136,41 @@ void appendWebPageText(std::string& out, const analysis::WebPageResult& result,
     for (const analysis::WebFile& file : result.files) {
         appendVisible(out, webDisplayPath(result, file.path, settings));
         out.append(1, '\t').append(analysis::webKindName(file.kind)).append(1, '\t');
-        out.append(analysis::FormatSize(file.bytes)).append(1, '\n');
+        out.append(analysis::FormatSize(file.bytes));
+        if (file.gzipBytes && file.brotliBytes)
+            out.append("\tgzip ")
+                .append(analysis::FormatSize(*file.gzipBytes))
+                .append("\tbrotli ")
+                .append(analysis::FormatSize(*file.brotliBytes));
+        out.append(1, '\n');
     }
+    const bool transfer = result.gzipTotal && result.brotliTotal;
+    auto appendTransfer = [&](std::int64_t gzip, std::int64_t brotli) {
+        if (transfer)
+            out.append(", übertragen ")
+                .append(analysis::FormatSize(gzip))
+                .append(" mit gzip, ")
+                .append(analysis::FormatSize(brotli))
+                .append(" mit brotli");
+    };
     out.append("Gesamtgröße: ")
         .append(analysis::totalText(result.totalBytes, result.totalSaturated))
         .append(" in ")
-        .append(filesText(result.files.size()))
-        .append(1, '\n');
+        .append(filesText(result.files.size()));
+    appendTransfer(result.gzipTotal.value_or(0), result.brotliTotal.value_or(0));
+    out.append(1, '\n');
     for (std::size_t kind = 0; kind < result.kinds.size(); ++kind) {
         const analysis::KindTotal& total = result.kinds.at(kind);
         if (total.files == 0)
             continue;
         out.append("  ").append(analysis::webKindName(static_cast<analysis::WebKind>(kind)));
         out.append(": ").append(analysis::FormatSize(total.bytes)).append(" in ");
-        out.append(filesText(total.files)).append(1, '\n');
+        out.append(filesText(total.files));
+        appendTransfer(total.gzipBytes, total.brotliBytes);
+        out.append(1, '\n');
     }
+    if (result.judged == analysis::JudgedSize::Gzip)
+        out.append("Urteil und Ladezeiten nach der Übertragung mit gzip:\n");
     out.append(analysis::verdictText(result.overBudget, result.budget)).append(1, '\n');
     for (const analysis::RateLine& rate : result.rates)
         out.append(rate.label).append(1, '\n');

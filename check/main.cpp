@@ -85,6 +85,7 @@ struct Options {
     platform::WalkOptions walk;
     std::int64_t budget = analysis::kSizeLimit;
     std::optional<std::string> root; ///< --root, as given
+    bool compressed = false;         ///< --compressed
     std::vector<PageArgument> pages;
 };
 
@@ -151,6 +152,12 @@ constexpr OptionRow kOptions[] = {
      "(eine nur ohne sie gefundene Datei zählt und wird\n"
      "gewarnt, mit --strict ein Fehler); JSON mit\n"
      "schemaVersion 2"},
+    {"--compressed", "", "", [](Options& o, std::string_view) { o.compressed = true; },
+     "mit --web: dazu die Größe, die ein Server überträgt,\n"
+     "je Datei und in Summe: gzip (Stufe 6) und brotli\n"
+     "(Stufe 4); Bilder, Schriften und andere schon\n"
+     "gepackte Formate mit ihrer eigenen Größe. Urteil und\n"
+     "Ladezeiten gelten dann der gzip-Größe"},
     {"--root", "", "ORDNER",
      [](Options& o, std::string_view folder) { o.root = std::string(folder); },
      "mit --web: der Wurzelordner der Website, für den\n"
@@ -355,6 +362,8 @@ Options parseArguments(int argc, char** argv) {
         usageError("Keine Seite angegeben.");
     if (options.root && !options.settings.web)
         usageError("Die Option „--root“ gilt nur mit „--web“.");
+    if (options.compressed && !options.settings.web)
+        usageError("Die Option „--compressed“ gilt nur mit „--web“.");
     return options;
 }
 
@@ -656,6 +665,11 @@ private:
                     if (readError)
                         std::rethrow_exception(readError);
                     web = m_web->analysePage(*read, page.root, m_options.budget);
+                    if (m_options.compressed) {
+                        if (!m_sizes)
+                            m_sizes = std::make_unique<analysis::TransferSizeCache>(fs);
+                        analysis::addTransferSizes(*web, fs, *m_sizes);
+                    }
                 } else {
                     result = analysis::analysePage(fs, page.fullPath, m_options.budget);
                     if (!result->pageListed) {
@@ -696,6 +710,8 @@ private:
     std::unique_ptr<check::Progress> m_progress;
     /// What the web analyses of this run learnt about the site (--web).
     std::unique_ptr<analysis::WebSession> m_web;
+    /// Each distinct file's transfer sizes, compressed once in the run (--compressed).
+    std::unique_ptr<analysis::TransferSizeCache> m_sizes;
     /// Each page list read, by its name as given.
     std::vector<std::pair<std::string, std::optional<platform::FileIdentity>>> m_lists;
 };

@@ -367,6 +367,17 @@ std::string tidyRoot(std::string_view root) {
     return std::string(root);
 }
 
+/// The verdict and the six download times of amount, the size the page is judged by.
+void judge(WebPageResult& result, std::int64_t amount, bool saturated) {
+    result.overBudget = overBudget(amount, result.budget);
+    for (const Rate& rate : kRates) {
+        const std::string prefixText = std::string(startCaption(rate.label)) + " ";
+        const std::string text = downloadTimeText(amount, saturated, rate);
+        result.rates.push_back({prefixText, rate.bitsPerSecond, downloadSeconds(amount, rate), text,
+                                prefixText + text + " sec"});
+    }
+}
+
 } // namespace
 
 class WebSession::State {
@@ -424,15 +435,36 @@ WebPageResult WebSession::analysePage(const ReadPage& page, const std::string& s
     run.addPage(self ? self->path : fullPagePath, sitePath, page.bytes);
     run.visitAll(page.scan, sitePath, fullPagePath);
 
-    result.overBudget = overBudget(result.totalBytes, budget);
-    for (const Rate& rate : kRates) {
-        const std::string prefixText = std::string(startCaption(rate.label)) + " ";
-        const std::string text = downloadTimeText(result.totalBytes, result.totalSaturated, rate);
-        result.rates.push_back({prefixText, rate.bitsPerSecond,
-                                downloadSeconds(result.totalBytes, rate), text,
-                                prefixText + text + " sec"});
-    }
+    judge(result, result.totalBytes, result.totalSaturated);
     return result;
+}
+
+void addTransferSizes(WebPageResult& result, platform::FileSystem& fs, TransferSizeCache& sizes) {
+    std::vector<std::string> keys;
+    keys.reserve(result.files.size());
+    for (const WebFile& file : result.files) {
+        keys.push_back(fs.pathKey(file.path));
+        sizes.request(keys.back(), file.path);
+    }
+    std::int64_t gzip = 0;
+    std::int64_t brotli = 0;
+    bool saturated = false;
+    for (std::size_t i = 0; i < result.files.size(); ++i) {
+        WebFile& file = result.files[i];
+        const CompressedSizes compressed = sizes.sizes(keys[i], file.path);
+        file.gzipBytes = compressed.gzip;
+        file.brotliBytes = compressed.brotli;
+        KindTotal& kind = result.kinds.at(static_cast<std::size_t>(file.kind));
+        kind.gzipBytes = saturatingAdd(kind.gzipBytes, compressed.gzip, saturated);
+        kind.brotliBytes = saturatingAdd(kind.brotliBytes, compressed.brotli, saturated);
+        gzip = saturatingAdd(gzip, compressed.gzip, saturated);
+        brotli = saturatingAdd(brotli, compressed.brotli, saturated);
+    }
+    result.gzipTotal = gzip;
+    result.brotliTotal = brotli;
+    result.judged = JudgedSize::Gzip;
+    result.rates.clear();
+    judge(result, gzip, saturated || result.totalSaturated);
 }
 
 WebPageResult analyseWebPage(platform::FileSystem& fs, const std::string& fullPagePath,

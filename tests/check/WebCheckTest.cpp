@@ -168,6 +168,62 @@ TEST_F(WebCheckTest, JsonOutputMatchesItsSchema) {
                       "error\n");
 }
 
+// With --compressed a page is judged by what a server sends: text compresses,
+// a picture in a compressed format is sent as it is.
+TEST_F(WebCheckTest, CompressedJudgesTheGzipTransferSize) {
+    m_dir.write("site/index.html", "<link rel=stylesheet href=stil.css><img src=bild.png>");
+    m_dir.write("site/stil.css", std::string(40000, 'c'));
+    m_dir.write("site/bild.png", "\x89PNG\r\n\x1a\n" + std::string(992, 'p'));
+    m_dir.write("site/zweite.html", "<link rel=stylesheet href=stil.css>");
+
+    const ProcessResult plain = runCheck({"--web", "site"}, m_dir.path());
+    EXPECT_EQ(plain.status, 1) << plain.err; // 41 KB on disk
+    const ProcessResult packed = runCheck({"--web", "--compressed", "site"}, m_dir.path());
+    EXPECT_EQ(packed.status, 0) << packed.err;
+    const auto got = lines(packed.out);
+    auto line = [&](const std::string& start) {
+        for (const std::string& l : got)
+            if (l.starts_with(start))
+                return l;
+        return std::string();
+    };
+    EXPECT_TRUE(line("bild.png\timage\t1000 Byte\t")
+                    .starts_with("bild.png\timage\t1000 Byte\tgzip 1000 Byte\tbrotli 1000 Byte"))
+        << packed.out;
+    EXPECT_TRUE(line("stil.css\tstylesheet\t39 KB\tgzip ").ends_with(" Byte")) << packed.out;
+    EXPECT_NE(packed.out.find("Urteil und Ladezeiten nach der Übertragung mit gzip:\n"
+                              "Dateigröße ist OK!\n"),
+              std::string::npos)
+        << packed.out;
+
+    const fs::path out = m_dir.path() / "report.json";
+    const ProcessResult json =
+        runCheck({"--web", "--compressed", "--json", "site"}, m_dir.path(), out);
+    EXPECT_EQ(json.status, 0) << json.err;
+    const fs::path schema = fs::path(QUENDAL_SOURCE_DIR) / "docs/quendal-check.schema.json";
+    const auto [valid, output] = runPython(
+        "import json, sys\n"
+        "from jsonschema import Draft202012Validator\n"
+        "schema = json.load(open(sys.argv[1]))\n"
+        "doc = json.load(open(sys.argv[2], encoding='utf-8'))\n"
+        "Draft202012Validator(schema).validate(doc)\n"
+        "for page in doc['pages']:\n"
+        "    files = {f['sitePath']: f for f in page['files']}\n"
+        "    css = files['/stil.css']\n"
+        "    print(page['judgedSize'], css['gzipBytes'] < 1000, css['brotliBytes'] < 1000,\n"
+        "          page['gzipBytes'] == sum(f['gzipBytes'] for f in page['files']),\n"
+        "          page['kinds']['stylesheet']['gzipBytes'] == css['gzipBytes'],\n"
+        "          files.get('/bild.png', {}).get('gzipBytes'))\n",
+        {schema.string(), out.string()}, m_dir.path());
+    ASSERT_TRUE(valid) << output;
+    EXPECT_EQ(output, "gzip True True True True 1000\ngzip True True True True None\n");
+
+    const ProcessResult classic = runCheck({"--compressed", "site"}, m_dir.path());
+    EXPECT_EQ(classic.status, 2);
+    EXPECT_NE(classic.err.find("„--compressed“ gilt nur mit „--web“"), std::string::npos)
+        << classic.err;
+}
+
 TEST_F(WebCheckTest, JunitReportCarriesKindsAndCaseWarnings) {
     writeSite();
     const ProcessResult run = runCheck(

@@ -7,6 +7,7 @@
 #include "analysis/Analysis.h"
 #include "analysis/HtmlReferences.h"
 #include "analysis/Rates.h"
+#include "analysis/TransferSize.h"
 
 #include <array>
 #include <cstdint>
@@ -61,6 +62,14 @@ struct CaseMismatch {
 struct KindTotal {
     std::int64_t bytes = 0;
     std::size_t files = 0;
+    std::int64_t gzipBytes = 0;   ///< with transfer sizes (addTransferSizes)
+    std::int64_t brotliBytes = 0; ///< with transfer sizes
+};
+
+/// Which size a page's verdict and download times hold.
+enum class JudgedSize {
+    OnDisk, ///< the files' bytes on disk
+    Gzip,   ///< the gzip transfer sizes (addTransferSizes)
 };
 
 /// Everything the web analysis of one page yields.
@@ -73,12 +82,26 @@ struct WebPageResult {
     bool totalSaturated = false; ///< the sizes passed the largest count: a lower bound
     std::int64_t budget = kSizeLimit;
     bool overBudget = false;
-    std::vector<RateLine> rates;       ///< download times of totalBytes
+    std::vector<RateLine> rates; ///< download times of the judged size
+    /// With transfer sizes: the sums of the files' gzip and brotli sizes
+    /// (the same stop at the largest count as totalBytes).
+    std::optional<std::int64_t> gzipTotal;
+    std::optional<std::int64_t> brotliTotal;
+    JudgedSize judged = JudgedSize::OnDisk;
     std::vector<WebReference> missing; ///< local URLs that name no file, in order found
     std::vector<CaseMismatch> caseMismatches;
     std::vector<WebReference> notLoaded; ///< srcset candidates the browser does not load
     std::size_t thirdPartyRequests = 0;  ///< references to other servers
 };
+
+/// Adds to result what a server sends for its files: each file's gzip and
+/// brotli size from sizes (each distinct file, by fs.pathKey, compressed
+/// once in the cache's run), their sums per kind and in all; then judges the
+/// page by the gzip total, as a budget of transfer sizes asks: overBudget and
+/// the download times follow it, and judged says so. All files are asked
+/// for before the first is waited for, so the cache's workers share them.
+/// Throws platform::FileError when a file cannot be read.
+void addTransferSizes(WebPageResult& result, platform::FileSystem& fs, TransferSizeCache& sizes);
 
 /// A page read and parsed, ready for WebSession::analysePage.
 struct ReadPage {
