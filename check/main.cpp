@@ -130,8 +130,8 @@ constexpr OptionRow kOptions[] = {
     {"--json", "", "",
      [](Options& o, std::string_view) { o.standardOutput = check::makeJsonReport; },
      "ein JSON-Dokument mit denselben Angaben als Zahlen\n"
-     "und Texte (schemaVersion 1, beschrieben in\n"
-     "docs/quendal-check.schema.json)"},
+     "und Texte (schemaVersion 1, mit --web 2), beschrieben\n"
+     "im JSON-Schema\n" QUENDAL_SCHEMA_FILE},
     {"--junit", "", "DATEI",
      [](Options& o, std::string_view file) {
          o.fileReports.push_back({std::string(file), check::makeJunitReport});

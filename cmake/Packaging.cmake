@@ -1,5 +1,6 @@
 # The Debian packages, made with CPack from a release build:
-#   cmake -S . -B build/deb -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUENDAL_BUILD_TESTS=OFF
+#   cmake -S . -B build/deb -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUENDAL_BUILD_TESTS=OFF \
+#     -DCMAKE_INSTALL_PREFIX=/usr
 #   cmake --build build/deb && (cd build/deb && cpack -G DEB)
 # Two packages: quendal (the window, its help, font dependency and desktop
 # files) and quendal-check (the checker, its manual pages and JSON schema),
@@ -45,5 +46,13 @@ build pipelines: the page and every local file it names, sizes, total and
 verdict against a byte budget, for single pages, lists of pages and whole
 site folders, as text, JSON or JUnit XML, with an exit status for the
 build. It needs neither Qt nor a font.")
+
+# The packages install below /usr, and quendal-check --help names the schema
+# where it is installed, so a tree meant for them is configured for /usr.
+if(NOT CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+  message(STATUS "The Debian packages install below /usr, but this tree is configured for "
+                 "${CMAKE_INSTALL_PREFIX}: quendal-check --help would name the schema there. "
+                 "Configure with -DCMAKE_INSTALL_PREFIX=/usr before cpack -G DEB.")
+endif()
 
 include(CPack)
