@@ -396,6 +396,69 @@ TEST(CheckUsage, HelpExplainsOptionsAndExitStatus) {
         EXPECT_NE(run.out.find(needle), std::string::npos) << needle;
 }
 
+// The manual pages and README are written by hand; this keeps them from
+// falling behind --help: every option and exit status it names is in each.
+TEST(CheckUsage, ManualPagesAndReadmeNameEveryOptionAndExitStatus) {
+    const ProcessResult run = runCheck({"--help"});
+    ASSERT_EQ(run.status, 0);
+    std::vector<std::string> options;
+    std::vector<std::string> statuses;
+    std::istringstream help(run.out);
+    bool inStatuses = false;
+    for (std::string line; std::getline(help, line);) {
+        if (line.starts_with("Rückgabewert"))
+            inStatuses = true;
+        if (inStatuses && line.size() > 3 && line.starts_with("  ") &&
+            std::isdigit(static_cast<unsigned char>(line[2])) != 0 && line[3] == ' ')
+            statuses.push_back(line.substr(2, 1));
+        if (inStatuses || !line.starts_with("  -"))
+            continue;
+        for (std::size_t at = line.find('-'); at != std::string::npos && at < 22;
+             at = line.find('-', at + 1)) {
+            std::size_t end = at;
+            while (end < line.size() &&
+                   (line[end] == '-' || std::isalnum(static_cast<unsigned char>(line[end])) != 0))
+                ++end;
+            const std::string option = line.substr(at, end - at);
+            if (option.size() > 1 && option != "--")
+                options.push_back(option);
+            at = end;
+        }
+    }
+    ASSERT_GE(options.size(), 10U) << run.out;
+    ASSERT_GE(statuses.size(), 4U) << run.out;
+
+    // Manual pages write "-" as "\-"; an option must stand as a whole word.
+    auto names = [](const std::string& text, const std::string& word) {
+        for (std::size_t at = text.find(word); at != std::string::npos;
+             at = text.find(word, at + 1)) {
+            const std::size_t end = at + word.size();
+            if (end == text.size() || (text[end] != '-' && text[end] != '\\' &&
+                                       std::isalnum(static_cast<unsigned char>(text[end])) == 0))
+                return true;
+        }
+        return false;
+    };
+    auto roff = [](const std::string& text) {
+        std::string out;
+        for (const char c : text)
+            out += c == '-' ? std::string("\\-") : std::string(1, c);
+        return out;
+    };
+    const fs::path source = QUENDAL_SOURCE_DIR;
+    for (const char* manual : {"docs/man/quendal-check.1", "docs/man/de/quendal-check.1"}) {
+        const std::string text = readFile(source / manual);
+        for (const std::string& option : options)
+            EXPECT_TRUE(names(text, roff(option))) << manual << ": " << option;
+        for (const std::string& status : statuses)
+            EXPECT_NE(text.find(".B " + status + "\n"), std::string::npos)
+                << manual << ": exit status " << status;
+    }
+    const std::string readme = readFile(source / "README.md");
+    for (const std::string& option : options)
+        EXPECT_TRUE(names(readme, option)) << "README.md: " << option;
+}
+
 // Options as people type them: grouped short switches, values after "=" or
 // as the next argument, all meaning the same.
 TEST_F(CheckTest, GroupedShortOptionsAndValuesAfterEquals) {
