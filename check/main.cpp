@@ -3,8 +3,10 @@
 // from a list, writes the results in the chosen forms, and tells through its
 // exit status whether every page stays within its budget.
 
+#include "BudgetFile.h"
 #include "JsonReport.h"
 #include "JunitReport.h"
+#include "PageBudget.h"
 #include "PageList.h"
 #include "Progress.h"
 #include "TextReport.h"
@@ -26,6 +28,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -84,7 +87,8 @@ struct Options {
     bool nulSeparated = false;
     platform::WalkOptions walk;
     std::int64_t budget = analysis::kSizeLimit;
-    std::optional<std::string> root; ///< --root, as given
+    std::optional<std::string> root;       ///< --root, as given
+    std::optional<std::string> budgetFile; ///< --budget, as given
     std::vector<PageArgument> pages;
 };
 
@@ -153,10 +157,26 @@ constexpr OptionRow kOptions[] = {
      "schemaVersion 2"},
     {"--root", "", "ORDNER",
      [](Options& o, std::string_view folder) { o.root = std::string(folder); },
-     "mit --web: der Wurzelordner der Website, für den\n"
-     "„/“ am Anfang einer Adresse steht (Vorgabe: der\n"
-     "angegebene ORDNER, bei einer einzeln genannten Seite\n"
-     "ihr eigener Ordner)"},
+     "mit --web oder --budget: der Wurzelordner der\n"
+     "Website, für den „/“ am Anfang einer Adresse steht\n"
+     "(Vorgabe: der angegebene ORDNER, bei einer einzeln\n"
+     "genannten Seite ihr eigener Ordner)"},
+    {"--budget", "", "DATEI",
+     [](Options& o, std::string_view file) {
+         o.budgetFile = std::string(file);
+         o.settings.budgets = true;
+     },
+     "Budgets je Seite und je Art aus DATEI im Format\n"
+     "budget.json (wie Lighthouse und sitespeed.io):\n"
+     "für jede Seite gilt das letzte Budget, dessen\n"
+     "„path“ ihren Pfad unter dem Wurzelordner trifft\n"
+     "(wie in robots.txt); sie ist darüber, sobald eine\n"
+     "Grenze überschritten ist (KB = 1.024 Byte; die\n"
+     "Grenze zu erreichen ist erlaubt). Seiten ohne\n"
+     "Budget beurteilt --limit. Ohne --web kennt die\n"
+     "Analyse nur „total“ und „document“; was nicht\n"
+     "geprüft werden kann (auch die Größe von\n"
+     "„third-party“ und Zeitbudgets), wird genannt"},
     {"--full-paths", "", "", [](Options& o, std::string_view) { o.settings.fullPaths = true; },
      "volle Pfade statt der gekürzten Anzeigepfade ausgeben\n"
      "(Duplikate und Summen bleiben die des Fensters)"},
@@ -353,8 +373,8 @@ Options parseArguments(int argc, char** argv) {
     }
     if (options.pages.empty())
         usageError("Keine Seite angegeben.");
-    if (options.root && !options.settings.web)
-        usageError("Die Option „--root“ gilt nur mit „--web“.");
+    if (options.root && !options.settings.web && !options.budgetFile)
+        usageError("Die Option „--root“ gilt nur mit „--web“ oder „--budget“.");
     return options;
 }
 
@@ -363,7 +383,7 @@ struct Page {
     std::string name;
     std::string fullPath;
     std::string error; ///< set when the page failed before its analysis
-    std::string root;  ///< with --web: the site root's full path
+    std::string root;  ///< the site root's full path
 };
 
 /// A page's name, and the folder argument it was found in (empty when it was named).
@@ -453,6 +473,8 @@ public:
     explicit Run(const Options& options) : m_options(options) {}
 
     int execute() {
+        if (m_options.budgetFile && !readBudgets(*m_options.budgetFile))
+            return kFailed;
         const auto fs = platform::makeHostFileSystem();
         // One run checks the site as it stands: a picture that a thousand
         // pages show is looked up once, not once per page.
@@ -551,6 +573,34 @@ private:
         return file;
     }
 
+    // Reads the budget file before anything else, and names once what no
+    // page of this run can check. False, with the reason told, when it is refused.
+    bool readBudgets(const std::string& path) {
+        const std::string shown = "quendal-check: " + visible(path);
+        std::string text;
+        bool readable = false;
+        if (std::FILE* in = std::fopen(path.c_str(), "rb")) {
+            char buffer[65536];
+            while (const std::size_t got = std::fread(buffer, 1, sizeof buffer, in))
+                text.append(buffer, got);
+            readable = std::ferror(in) == 0;
+            std::fclose(in);
+        }
+        if (!readable) {
+            message(shown + ": Die Datei kann nicht gelesen werden.");
+            return false;
+        }
+        try {
+            m_budgets = check::readBudgetFile(text);
+        } catch (const check::BudgetFileError& error) {
+            message(shown + ", Zeile " + std::to_string(error.line) + ": " + error.reason);
+            return false;
+        }
+        for (const check::NotChecked& note : check::notCheckable(m_budgets, m_options.settings.web))
+            message(shown + ", Zeile " + std::to_string(note.line) + ": " + note.description);
+        return true;
+    }
+
     void readList(const std::string& source, std::vector<PageName>& names) {
         std::FILE* in = source == "-" ? stdin : std::fopen(source.c_str(), "rb");
         if (!in) {
@@ -593,11 +643,10 @@ private:
             Page page{std::move(name.name), {}, {}, {}};
             try {
                 page.fullPath = fs.pagePath(page.name);
-                if (m_options.settings.web)
-                    page.root = !root.empty() ? root
-                                : !name.folder.empty()
-                                    ? fs.pagePath(name.folder)
-                                    : analysis::pageFolder(page.fullPath, fs.separator());
+                page.root = !root.empty() ? root
+                            : !name.folder.empty()
+                                ? fs.pagePath(name.folder)
+                                : analysis::pageFolder(page.fullPath, fs.separator());
             } catch (const std::exception& e) {
                 page.fullPath = page.name;
                 page.error = platform::errorBoxText(e.what());
@@ -632,7 +681,8 @@ private:
     void analysePage(platform::FileSystem& fs, const Page& page,
                      const std::vector<std::unique_ptr<check::ReportWriter>>& writers,
                      bool stdoutIsTerminal, ReadAhead* ahead, std::size_t index) {
-        check::PageOutcome outcome{page.name, page.fullPath, nullptr, nullptr, page.error, 0.0};
+        check::PageOutcome outcome{page.name,  page.fullPath, nullptr, nullptr,
+                                   page.error, 0.0,           nullptr};
         std::optional<analysis::PageResult> result;
         std::optional<analysis::WebPageResult> web;
         // Taken for every page, so that the reading ahead moves on past pages that failed.
@@ -657,6 +707,10 @@ private:
                         std::rethrow_exception(readError);
                     web = m_web->analysePage(*read, page.root, m_options.budget);
                 } else {
+                    if (m_options.budgetFile &&
+                        check::sitePathBelow(page.fullPath, page.root, fs.separator()).empty())
+                        throw std::invalid_argument("Die Seite liegt nicht im Wurzelordner „" +
+                                                    page.root + "“");
                     result = analysis::analysePage(fs, page.fullPath, m_options.budget);
                     if (!result->pageListed) {
                         outcome.error =
@@ -673,6 +727,15 @@ private:
         }
         outcome.result = result ? &*result : nullptr;
         outcome.web = web ? &*web : nullptr;
+        std::optional<check::BudgetOutcome> budget;
+        if (m_options.budgetFile && (result || web)) {
+            const std::string sitePath =
+                web ? (web->files.empty() ? std::string() : web->files.front().sitePath)
+                    : check::sitePathBelow(page.fullPath, page.root, fs.separator());
+            if (const check::Budget* applies = check::budgetFor(m_budgets, sitePath))
+                budget = check::checkBudget(*applies, check::pageWeights(outcome));
+        }
+        outcome.budget = budget ? &*budget : nullptr;
 
         if (stdoutIsTerminal && m_progress)
             m_progress->hide();
@@ -686,7 +749,7 @@ private:
         if (web ? check::missingFails(m_options.settings, *web)
                 : check::missingFails(m_options.settings, *result))
             raise(m_status, kMissingReferences);
-        if (web ? web->overBudget : result->overBudget)
+        if (check::pageOverBudget(outcome))
             raise(m_status, kOverBudget);
     }
 
@@ -696,6 +759,7 @@ private:
     std::unique_ptr<check::Progress> m_progress;
     /// What the web analyses of this run learnt about the site (--web).
     std::unique_ptr<analysis::WebSession> m_web;
+    std::vector<check::Budget> m_budgets; ///< --budget's, in file order
     /// Each page list read, by its name as given.
     std::vector<std::pair<std::string, std::optional<platform::FileIdentity>>> m_lists;
 };
