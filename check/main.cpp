@@ -263,10 +263,13 @@ constexpr std::string_view kHelpOutro =
     "  2  eine Seite oder ein Ordner konnte nicht gelesen werden (Meldung auf\n"
     "     der Fehlerausgabe, die übrigen Seiten werden trotzdem analysiert),\n"
     "     eine Seite wurde bei der Suche nach Dateien nicht gefunden, die\n"
-    "     Ausgabe konnte nicht geschrieben werden, oder der Aufruf war fehlerhaft\n"
+    "     Ausgabe konnte nicht geschrieben werden, die Budgetdatei von --budget\n"
+    "     konnte nicht gelesen werden oder ist keine (dann wird keine Seite\n"
+    "     analysiert), oder der Aufruf war fehlerhaft\n"
     "  3  mit --strict: eine Seite nennt Dateien, die es nicht gibt\n"
     "  1  mindestens eine Seite erreicht die Grenze (35.000 Byte oder --limit)\n"
-    "  0  jede Seite bleibt unter der Grenze\n";
+    "     oder überschreitet das Budget von --budget, das für sie gilt\n"
+    "  0  jede Seite bleibt unter der Grenze oder in ihrem Budget\n";
 
 std::string helpText() {
     std::string text(kHelpIntro);
