@@ -1,6 +1,7 @@
 #include "JsonReport.h"
 
 #include "Escaping.h"
+#include "PageBudget.h"
 
 #include "analysis/Rates.h"
 #include "base/Encoding.h"
@@ -70,7 +71,59 @@ void appendRates(std::string& out, const std::vector<analysis::RateLine>& rates)
     out += ']';
 }
 
-void appendPage(std::string& out, const analysis::PageResult& result) {
+// The budget member of a page of a --budget run: null when no budget applies.
+void appendBudget(std::string& out, const BudgetOutcome* outcome) {
+    out += ",\n   \"budget\": ";
+    if (!outcome) {
+        out += "null";
+        return;
+    }
+    const Budget& budget = *outcome->budget;
+    out += '{';
+    appendJsonName(out, "path", budget.path);
+    out += ", \"line\": ";
+    appendNumber(out, budget.line);
+    out += ", \"exceeded\": ";
+    out += outcome->exceeded ? "true" : "false";
+    out += ",\n    \"limits\": [";
+    for (std::size_t i = 0; i < outcome->limits.size(); ++i) {
+        const LimitOutcome& limit = outcome->limits[i];
+        out += i == 0 ? "\n     {\"resourceType\": \"" : ",\n     {\"resourceType\": \"";
+        out.append(resourceTypeName(limit.limit.type));
+        out += limit.isCount ? "\", \"measure\": \"count\"" : "\", \"measure\": \"size\"";
+        out += ", \"line\": ";
+        appendNumber(out, limit.limit.line);
+        out += ", \"budget\": ";
+        appendNumber(out, limit.limit.budget);
+        out += ", \"allowed\": ";
+        appendNumber(out, limit.allowed);
+        out += ", \"actual\": ";
+        if (limit.checked)
+            appendNumber(out, limit.actual);
+        else
+            out += "null";
+        out += ", \"checked\": ";
+        out += limit.checked ? "true" : "false";
+        out += ", \"exceeded\": ";
+        out += limit.exceeded ? "true" : "false";
+        out += '}';
+    }
+    out += "],\n    \"timings\": [";
+    for (std::size_t i = 0; i < budget.timings.size(); ++i) {
+        const TimingLimit& timing = budget.timings[i];
+        out += i == 0 ? "\n     {" : ",\n     {";
+        appendJsonName(out, "metric", timing.metric);
+        out += ", \"line\": ";
+        appendNumber(out, timing.line);
+        out += ", \"budget\": ";
+        appendNumber(out, timing.budget);
+        out += ", \"checked\": false}";
+    }
+    out += "]}";
+}
+
+void appendPage(std::string& out, const analysis::PageResult& result, const PageOutcome& outcome,
+                const ReportSettings& settings) {
     // Laid out to sit at an indent of two in the document, one file or rate per line.
     out += '{';
     appendJsonName(out, "page", result.page);
@@ -98,7 +151,7 @@ void appendPage(std::string& out, const analysis::PageResult& result) {
     out += ", \"overBudget\": ";
     out += result.overBudget ? "true" : "false";
     out += ", \"verdict\": ";
-    appendJsonString(out, result.verdict);
+    appendJsonString(out, outcome.budget ? budgetVerdict(*outcome.budget) : result.verdict);
     appendRates(out, result.rates);
     out += ",\n   \"missing\": [";
     for (std::size_t i = 0; i < result.missing.size(); ++i) {
@@ -109,7 +162,10 @@ void appendPage(std::string& out, const analysis::PageResult& result) {
         appendJsonName(out, "reference", missing.reference);
         out += '}';
     }
-    out += "]}";
+    out += ']';
+    if (settings.budgets)
+        appendBudget(out, outcome.budget);
+    out += '}';
 }
 
 void appendPlace(std::string& out, const analysis::WebPlace& place) {
@@ -136,7 +192,8 @@ void appendReferences(std::string& out, std::string_view key, const List& list, 
     out += ']';
 }
 
-void appendWebPage(std::string& out, const analysis::WebPageResult& result) {
+void appendWebPage(std::string& out, const analysis::WebPageResult& result,
+                   const PageOutcome& outcome, const ReportSettings& settings) {
     out += '{';
     appendJsonName(out, "page", result.page);
     out += ", ";
@@ -197,7 +254,8 @@ void appendWebPage(std::string& out, const analysis::WebPageResult& result) {
     out += ", \"overBudget\": ";
     out += result.overBudget ? "true" : "false";
     out += ", \"verdict\": ";
-    appendJsonString(out, analysis::verdictText(result.overBudget, result.budget));
+    appendJsonString(out, outcome.budget ? budgetVerdict(*outcome.budget)
+                                         : analysis::verdictText(result.overBudget, result.budget));
     out += ", \"thirdPartyRequests\": ";
     appendNumber(out, static_cast<std::uint64_t>(result.thirdPartyRequests));
     appendRates(out, result.rates);
@@ -209,12 +267,14 @@ void appendWebPage(std::string& out, const analysis::WebPageResult& result) {
                          appendJsonName(to, "path", mismatch.path);
                      });
     appendReferences(out, "notLoaded", result.notLoaded, nothing);
+    if (settings.budgets)
+        appendBudget(out, outcome.budget);
     out += '}';
 }
 
 class JsonReport : public ReportWriter {
 public:
-    JsonReport(std::FILE* out, bool web) : m_out(out), m_web(web) {}
+    JsonReport(std::FILE* out, const ReportSettings& settings) : m_out(out), m_settings(settings) {}
 
     void page(const PageOutcome& outcome) override {
         std::string text;
@@ -222,9 +282,9 @@ public:
             text += header();
         text += m_pages == 0 ? "\n  " : ",\n  ";
         if (outcome.web) {
-            appendWebPage(text, *outcome.web);
+            appendWebPage(text, *outcome.web, outcome, m_settings);
         } else if (outcome.result) {
-            appendPage(text, *outcome.result);
+            appendPage(text, *outcome.result, outcome, m_settings);
         } else {
             text += '{';
             appendJsonName(text, "page", outcome.fullPath);
@@ -244,12 +304,12 @@ public:
 private:
     std::string header() const {
         return "{\"schemaVersion\": " +
-               std::to_string(m_web ? kWebJsonSchemaVersion : kJsonSchemaVersion) +
+               std::to_string(m_settings.web ? kWebJsonSchemaVersion : kJsonSchemaVersion) +
                ", \"pages\": [";
     }
 
     std::FILE* m_out;
-    bool m_web;
+    ReportSettings m_settings;
     std::size_t m_pages = 0;
 };
 
@@ -299,7 +359,7 @@ std::string base64(std::string_view bytes) {
 }
 
 std::unique_ptr<ReportWriter> makeJsonReport(std::FILE* out, const ReportSettings& settings) {
-    return std::make_unique<JsonReport>(out, settings.web);
+    return std::make_unique<JsonReport>(out, settings);
 }
 
 } // namespace check

@@ -1,5 +1,6 @@
 #include "JunitReport.h"
 
+#include "PageBudget.h"
 #include "TextReport.h"
 
 #include "analysis/Rates.h"
@@ -77,23 +78,26 @@ public:
         }
         out += ">\n";
         std::string text;
+        const bool overBudget = pageOverBudget(outcome);
         if (outcome.web) {
             const analysis::WebPageResult& web = *outcome.web;
             // The verdict's own size: with transfer sizes, the gzip total.
             const std::int64_t judged = web.judged == analysis::JudgedSize::Gzip
                                             ? web.gzipTotal.value_or(web.totalBytes)
                                             : web.totalBytes;
-            failure(out, web.overBudget, missingFails(m_settings, web),
-                    analysis::verdictText(web.overBudget, web.budget),
-                    analysis::totalText(judged, web.totalSaturated), judged, web.totalSaturated,
+            failure(out, overBudget, missingFails(m_settings, web),
+                    overMessage(outcome, analysis::verdictText(web.overBudget, web.budget),
+                                analysis::totalText(judged, web.totalSaturated), judged,
+                                web.totalSaturated),
                     web.missing.size(), web.caseMismatches.size());
-            appendWebPageText(text, web, m_settings, true);
+            appendWebPageText(text, web, m_settings, true, outcome.budget);
         } else {
             const analysis::PageResult& result = *outcome.result;
-            failure(out, result.overBudget, missingFails(m_settings, result), result.verdict,
-                    result.totalText, result.totalBytes, result.totalSaturated,
+            failure(out, overBudget, missingFails(m_settings, result),
+                    overMessage(outcome, result.verdict, result.totalText, result.totalBytes,
+                                result.totalSaturated),
                     result.missing.size(), 0);
-            appendPageText(text, result, m_settings, true);
+            appendPageText(text, result, m_settings, true, outcome.budget);
         }
         out += "      <system-out>";
         appendXml(out, text, false);
@@ -123,17 +127,30 @@ public:
     }
 
 private:
+    // What the failure says of a page over budget: the budget, and each kind
+    // over it with its excess, or the verdict of --limit with the total.
+    static std::string overMessage(const PageOutcome& outcome, const std::string& verdict,
+                                   const std::string& totalText, std::int64_t totalBytes,
+                                   bool saturated) {
+        if (!outcome.budget)
+            return verdict + " (" + totalText + ", " + (saturated ? "mehr als " : "") +
+                   analysis::groupedNumber(totalBytes) + " Byte)";
+        std::string message = budgetName(*outcome.budget->budget) + " überschritten";
+        const std::vector<std::string> texts = exceededTexts(*outcome.budget);
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            message.append(i == 0 ? ": " : "; ").append(texts[i]);
+        return message;
+    }
+
     // The failure element of a page over budget or, with --strict, with missing references.
     void failure(std::string& out, bool overBudget, bool failsForMissing,
-                 const std::string& verdict, const std::string& totalText, std::int64_t totalBytes,
-                 bool saturated, std::size_t missing, std::size_t caseMismatches) {
+                 const std::string& overText, std::size_t missing, std::size_t caseMismatches) {
         if (!overBudget && !failsForMissing)
             return;
         ++m_failures;
         std::string message;
         if (overBudget)
-            message = verdict + " (" + totalText + ", " + (saturated ? "mehr als " : "") +
-                      analysis::groupedNumber(totalBytes) + " Byte)";
+            message = overText;
         if (failsForMissing) {
             const auto add = [&](std::size_t count, const char* one, const char* many) {
                 if (count == 0)

@@ -2,6 +2,8 @@
 // The seam between quendal-check's run and its output formats: each format
 // is one ReportWriter, fed the pages in order and finished once.
 
+#include "BudgetCheck.h"
+
 #include "analysis/Analysis.h"
 #include "analysis/WebAnalysis.h"
 
@@ -20,6 +22,9 @@ struct PageOutcome {
     const analysis::WebPageResult* web = nullptr;
     std::string error;    ///< the error text when it failed
     double seconds = 0.0; ///< wall time of the analysis
+    /// With --budget, the page measured against the budget that applies to
+    /// it; nothing when none does (--limit judges it then) or it failed.
+    const BudgetOutcome* budget = nullptr;
 };
 
 /// What the options ask of every format.
@@ -28,7 +33,16 @@ struct ReportSettings {
     bool showMissing = false; ///< list missing references in the text form
     bool strict = false;      ///< missing references fail a page
     bool web = false;         ///< the pages are weighed as a browser loads them (--web)
+    bool budgets = false;     ///< pages are measured against a budget file (--budget)
 };
+
+/// Whether an analysed page is over budget: over the budget that applies to
+/// it when there is one, else at or over --limit.
+[[nodiscard]] inline bool pageOverBudget(const PageOutcome& outcome) {
+    if (outcome.budget)
+        return outcome.budget->exceeded;
+    return outcome.web ? outcome.web->overBudget : outcome.result && outcome.result->overBudget;
+}
 
 /// Whether a page fails for its missing references: with --strict, when it has any.
 [[nodiscard]] inline bool missingFails(const ReportSettings& settings,

@@ -1,6 +1,7 @@
 #include "TextReport.h"
 
 #include "Escaping.h"
+#include "PageBudget.h"
 
 #include "analysis/Formatting.h"
 #include "analysis/Rates.h"
@@ -34,9 +35,11 @@ public:
         if (m_printed)
             text += '\n';
         if (outcome.web)
-            appendWebPageText(text, *outcome.web, m_settings, m_settings.showMissing);
+            appendWebPageText(text, *outcome.web, m_settings, m_settings.showMissing,
+                              outcome.budget);
         else
-            appendPageText(text, *outcome.result, m_settings, m_settings.showMissing);
+            appendPageText(text, *outcome.result, m_settings, m_settings.showMissing,
+                           outcome.budget);
         std::fwrite(text.data(), 1, text.size(), m_out);
         m_printed = true;
     }
@@ -73,8 +76,21 @@ void appendVisible(std::string& out, std::string_view text) {
     appendEscaped(out, text, kVisible);
 }
 
+namespace {
+
+void appendVerdict(std::string& out, const std::string& verdict, const BudgetOutcome* budget) {
+    if (!budget) {
+        out.append(verdict).append(1, '\n');
+        return;
+    }
+    out.append(budgetVerdict(*budget)).append(1, '\n');
+    appendBudgetLines(out, *budget);
+}
+
+} // namespace
+
 void appendPageText(std::string& out, const analysis::PageResult& result,
-                    const ReportSettings& settings, bool showMissing) {
+                    const ReportSettings& settings, bool showMissing, const BudgetOutcome* budget) {
     appendVisible(out, result.fileNameLabel);
     out += '\n';
     for (const analysis::ListedFile& file : result.files) {
@@ -82,7 +98,7 @@ void appendPageText(std::string& out, const analysis::PageResult& result,
         out.append(1, '\t').append(file.sizeText).append(1, '\n');
     }
     out.append(result.sizeLabel).append(1, '\n');
-    out.append(result.verdict).append(1, '\n');
+    appendVerdict(out, result.verdict, budget);
     for (const analysis::RateLine& rate : result.rates)
         out.append(rate.label).append(1, '\n');
     if (showMissing) {
@@ -129,7 +145,8 @@ std::string filesText(std::size_t count) {
 } // namespace
 
 void appendWebPageText(std::string& out, const analysis::WebPageResult& result,
-                       const ReportSettings& settings, bool showMissing) {
+                       const ReportSettings& settings, bool showMissing,
+                       const BudgetOutcome* budget) {
     out += "Datei: ";
     appendVisible(out, result.page);
     out += '\n';
@@ -171,7 +188,7 @@ void appendWebPageText(std::string& out, const analysis::WebPageResult& result,
     }
     if (result.judged == analysis::JudgedSize::Gzip)
         out.append("Urteil und Ladezeiten nach der Übertragung mit gzip:\n");
-    out.append(analysis::verdictText(result.overBudget, result.budget)).append(1, '\n');
+    appendVerdict(out, analysis::verdictText(result.overBudget, result.budget), budget);
     for (const analysis::RateLine& rate : result.rates)
         out.append(rate.label).append(1, '\n');
     for (const analysis::CaseMismatch& mismatch : result.caseMismatches) {

@@ -3,8 +3,10 @@
 // from a list, writes the results in the chosen forms, and tells through its
 // exit status whether every page stays within its budget.
 
+#include "BudgetFile.h"
 #include "JsonReport.h"
 #include "JunitReport.h"
+#include "PageBudget.h"
 #include "PageList.h"
 #include "Progress.h"
 #include "TextReport.h"
@@ -26,6 +28,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -84,8 +87,9 @@ struct Options {
     bool nulSeparated = false;
     platform::WalkOptions walk;
     std::int64_t budget = analysis::kSizeLimit;
-    std::optional<std::string> root; ///< --root, as given
-    bool compressed = false;         ///< --compressed
+    std::optional<std::string> root;       ///< --root, as given
+    std::optional<std::string> budgetFile; ///< --budget, as given
+    bool compressed = false;               ///< --compressed
     std::vector<PageArgument> pages;
 };
 
@@ -160,10 +164,26 @@ constexpr OptionRow kOptions[] = {
      "Ladezeiten gelten dann der gzip-Größe"},
     {"--root", "", "ORDNER",
      [](Options& o, std::string_view folder) { o.root = std::string(folder); },
-     "mit --web: der Wurzelordner der Website, für den\n"
-     "„/“ am Anfang einer Adresse steht (Vorgabe: der\n"
-     "angegebene ORDNER, bei einer einzeln genannten Seite\n"
-     "ihr eigener Ordner)"},
+     "mit --web oder --budget: der Wurzelordner der\n"
+     "Website, für den „/“ am Anfang einer Adresse steht\n"
+     "(Vorgabe: der angegebene ORDNER, bei einer einzeln\n"
+     "genannten Seite ihr eigener Ordner)"},
+    {"--budget", "", "DATEI",
+     [](Options& o, std::string_view file) {
+         o.budgetFile = std::string(file);
+         o.settings.budgets = true;
+     },
+     "Budgets je Seite und je Art aus DATEI im Format\n"
+     "budget.json (wie Lighthouse und sitespeed.io):\n"
+     "für jede Seite gilt das letzte Budget, dessen\n"
+     "„path“ ihren Pfad unter dem Wurzelordner trifft\n"
+     "(wie in robots.txt); sie ist darüber, sobald eine\n"
+     "Grenze überschritten ist (KB = 1.024 Byte; die\n"
+     "Grenze zu erreichen ist erlaubt). Seiten ohne\n"
+     "Budget beurteilt --limit. Ohne --web kennt die\n"
+     "Analyse nur „total“ und „document“; was nicht\n"
+     "geprüft werden kann (auch die Größe von\n"
+     "„third-party“ und Zeitbudgets), wird genannt"},
     {"--full-paths", "", "", [](Options& o, std::string_view) { o.settings.fullPaths = true; },
      "volle Pfade statt der gekürzten Anzeigepfade ausgeben\n"
      "(Duplikate und Summen bleiben die des Fensters)"},
@@ -250,10 +270,13 @@ constexpr std::string_view kHelpOutro =
     "  2  eine Seite oder ein Ordner konnte nicht gelesen werden (Meldung auf\n"
     "     der Fehlerausgabe, die übrigen Seiten werden trotzdem analysiert),\n"
     "     eine Seite wurde bei der Suche nach Dateien nicht gefunden, die\n"
-    "     Ausgabe konnte nicht geschrieben werden, oder der Aufruf war fehlerhaft\n"
+    "     Ausgabe konnte nicht geschrieben werden, die Budgetdatei von --budget\n"
+    "     konnte nicht gelesen werden oder ist keine (dann wird keine Seite\n"
+    "     analysiert), oder der Aufruf war fehlerhaft\n"
     "  3  mit --strict: eine Seite nennt Dateien, die es nicht gibt\n"
     "  1  mindestens eine Seite erreicht die Grenze (35.000 Byte oder --limit)\n"
-    "  0  jede Seite bleibt unter der Grenze\n";
+    "     oder überschreitet das Budget von --budget, das für sie gilt\n"
+    "  0  jede Seite bleibt unter der Grenze oder in ihrem Budget\n";
 
 std::string helpText() {
     std::string text(kHelpIntro);
@@ -360,8 +383,8 @@ Options parseArguments(int argc, char** argv) {
     }
     if (options.pages.empty())
         usageError("Keine Seite angegeben.");
-    if (options.root && !options.settings.web)
-        usageError("Die Option „--root“ gilt nur mit „--web“.");
+    if (options.root && !options.settings.web && !options.budgetFile)
+        usageError("Die Option „--root“ gilt nur mit „--web“ oder „--budget“.");
     if (options.compressed && !options.settings.web)
         usageError("Die Option „--compressed“ gilt nur mit „--web“.");
     return options;
@@ -372,7 +395,7 @@ struct Page {
     std::string name;
     std::string fullPath;
     std::string error; ///< set when the page failed before its analysis
-    std::string root;  ///< with --web: the site root's full path
+    std::string root;  ///< the site root's full path
 };
 
 /// A page's name, and the folder argument it was found in (empty when it was named).
@@ -462,6 +485,8 @@ public:
     explicit Run(const Options& options) : m_options(options) {}
 
     int execute() {
+        if (m_options.budgetFile && !readBudgets(*m_options.budgetFile))
+            return kFailed;
         const auto fs = platform::makeHostFileSystem();
         // One run checks the site as it stands: a picture that a thousand
         // pages show is looked up once, not once per page.
@@ -560,6 +585,34 @@ private:
         return file;
     }
 
+    // Reads the budget file before anything else, and names once what no
+    // page of this run can check. False, with the reason told, when it is refused.
+    bool readBudgets(const std::string& path) {
+        const std::string shown = "quendal-check: " + visible(path);
+        std::string text;
+        bool readable = false;
+        if (std::FILE* in = std::fopen(path.c_str(), "rb")) {
+            char buffer[65536];
+            while (const std::size_t got = std::fread(buffer, 1, sizeof buffer, in))
+                text.append(buffer, got);
+            readable = std::ferror(in) == 0;
+            std::fclose(in);
+        }
+        if (!readable) {
+            message(shown + ": Die Datei kann nicht gelesen werden.");
+            return false;
+        }
+        try {
+            m_budgets = check::readBudgetFile(text);
+        } catch (const check::BudgetFileError& error) {
+            message(shown + ", Zeile " + std::to_string(error.line) + ": " + error.reason);
+            return false;
+        }
+        for (const check::NotChecked& note : check::notCheckable(m_budgets, m_options.settings.web))
+            message(shown + ", Zeile " + std::to_string(note.line) + ": " + note.description);
+        return true;
+    }
+
     void readList(const std::string& source, std::vector<PageName>& names) {
         std::FILE* in = source == "-" ? stdin : std::fopen(source.c_str(), "rb");
         if (!in) {
@@ -602,11 +655,10 @@ private:
             Page page{std::move(name.name), {}, {}, {}};
             try {
                 page.fullPath = fs.pagePath(page.name);
-                if (m_options.settings.web)
-                    page.root = !root.empty() ? root
-                                : !name.folder.empty()
-                                    ? fs.pagePath(name.folder)
-                                    : analysis::pageFolder(page.fullPath, fs.separator());
+                page.root = !root.empty() ? root
+                            : !name.folder.empty()
+                                ? fs.pagePath(name.folder)
+                                : analysis::pageFolder(page.fullPath, fs.separator());
             } catch (const std::exception& e) {
                 page.fullPath = page.name;
                 page.error = platform::errorBoxText(e.what());
@@ -641,7 +693,8 @@ private:
     void analysePage(platform::FileSystem& fs, const Page& page,
                      const std::vector<std::unique_ptr<check::ReportWriter>>& writers,
                      bool stdoutIsTerminal, ReadAhead* ahead, std::size_t index) {
-        check::PageOutcome outcome{page.name, page.fullPath, nullptr, nullptr, page.error, 0.0};
+        check::PageOutcome outcome{page.name,  page.fullPath, nullptr, nullptr,
+                                   page.error, 0.0,           nullptr};
         std::optional<analysis::PageResult> result;
         std::optional<analysis::WebPageResult> web;
         // Taken for every page, so that the reading ahead moves on past pages that failed.
@@ -671,6 +724,10 @@ private:
                         analysis::addTransferSizes(*web, fs, *m_sizes);
                     }
                 } else {
+                    if (m_options.budgetFile &&
+                        check::sitePathBelow(page.fullPath, page.root, fs.separator()).empty())
+                        throw std::invalid_argument("Die Seite liegt nicht im Wurzelordner „" +
+                                                    page.root + "“");
                     result = analysis::analysePage(fs, page.fullPath, m_options.budget);
                     if (!result->pageListed) {
                         outcome.error =
@@ -687,6 +744,15 @@ private:
         }
         outcome.result = result ? &*result : nullptr;
         outcome.web = web ? &*web : nullptr;
+        std::optional<check::BudgetOutcome> budget;
+        if (m_options.budgetFile && (result || web)) {
+            const std::string sitePath =
+                web ? (web->files.empty() ? std::string() : web->files.front().sitePath)
+                    : check::sitePathBelow(page.fullPath, page.root, fs.separator());
+            if (const check::Budget* applies = check::budgetFor(m_budgets, sitePath))
+                budget = check::checkBudget(*applies, check::pageWeights(outcome));
+        }
+        outcome.budget = budget ? &*budget : nullptr;
 
         if (stdoutIsTerminal && m_progress)
             m_progress->hide();
@@ -700,7 +766,7 @@ private:
         if (web ? check::missingFails(m_options.settings, *web)
                 : check::missingFails(m_options.settings, *result))
             raise(m_status, kMissingReferences);
-        if (web ? web->overBudget : result->overBudget)
+        if (check::pageOverBudget(outcome))
             raise(m_status, kOverBudget);
     }
 
@@ -712,6 +778,7 @@ private:
     std::unique_ptr<analysis::WebSession> m_web;
     /// Each distinct file's transfer sizes, compressed once in the run (--compressed).
     std::unique_ptr<analysis::TransferSizeCache> m_sizes;
+    std::vector<check::Budget> m_budgets; ///< --budget's, in file order
     /// Each page list read, by its name as given.
     std::vector<std::pair<std::string, std::optional<platform::FileIdentity>>> m_lists;
 };
