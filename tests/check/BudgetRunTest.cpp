@@ -52,6 +52,8 @@ protected:
         m_dir.write(
             "blog-only.json",
             R"([{"path": "/blog", "resourceSizes": [{"resourceType": "total", "budget": 100}]}])");
+        m_dir.write("one-kb.json",
+                    R"([{"resourceSizes": [{"resourceType": "total", "budget": 1}]}])");
     }
 
     TempDir m_dir;
@@ -137,6 +139,9 @@ TEST_F(BudgetRunTest, ExitStatusFollowsTheBudgetThatAppliesElseTheLimit) {
         {{"--budget", "blog-only.json", "--limit", "8192", "site"}, 1},
         {{"--budget", "blog-only.json", "--limit", "8193", "site"}, 0},
         {{"--web", "--budget", "blog-only.json", "--limit", "8192", "site"}, 1},
+        // With transfer sizes a budget holds what gzip sends: the repetitive pages shrink.
+        {{"--web", "--budget", "one-kb.json", "site"}, 1},
+        {{"--web", "--compressed", "--budget", "one-kb.json", "site"}, 0},
     };
     for (const Case& c : cases) {
         std::string shownArgs;
