@@ -19,6 +19,7 @@
 #include "platform/HostFiles.h"
 #include "platform/SiteWalk.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
@@ -404,13 +405,19 @@ struct PageName {
     std::string folder;
 };
 
-/// Reads and parses the pages of a --web run on a thread of its own, a few
+/// Reads and parses the pages of a --web run on threads of their own, a few
 /// pages ahead of the analysis: parsing is most of a page's work, and it
-/// needs nothing the analysis keeps.
+/// needs nothing the analysis keeps. Each page is read whole by one thread
+/// and taken in page order, so the run's output does not depend on the
+/// number of threads.
 class ReadAhead {
 public:
     ReadAhead(platform::FileSystem& fs, const std::vector<Page>& pages)
-        : m_fs(fs), m_pages(pages), m_slots(pages.size()), m_thread([this] { work(); }) {}
+        : m_fs(fs), m_pages(pages), m_slots(pages.size()) {
+        const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1U, kMaxThreads);
+        for (unsigned i = 0; i < threads; ++i)
+            m_threads.emplace_back([this] { work(); });
+    }
 
     ~ReadAhead() {
         {
@@ -418,16 +425,17 @@ public:
             m_stop = true;
         }
         m_changed.notify_all();
-        m_thread.join();
+        for (std::thread& thread : m_threads)
+            thread.join();
     }
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
 
-    /// Page i as read, after the pages before it; rethrows what reading it threw.
-    /// A page that failed before its analysis is not read.
+    /// Page i as read; rethrows what reading it threw. A page that failed
+    /// before its analysis is not read.
     analysis::ReadPage take(std::size_t i) {
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_done > i; });
+        m_changed.wait(lock, [&] { return m_slots[i].ready; });
         m_taken = i + 1;
         Slot slot = std::move(m_slots[i]);
         lock.unlock();
@@ -441,16 +449,22 @@ private:
     struct Slot {
         analysis::ReadPage page;
         std::exception_ptr error;
+        bool ready = false;
     };
-    static constexpr std::size_t kAhead = 4;
+    static constexpr std::size_t kAhead = 8;
+    static constexpr unsigned kMaxThreads = 4;
 
     void work() {
-        for (std::size_t i = 0; i < m_pages.size(); ++i) {
+        for (;;) {
+            std::size_t i = 0;
             {
                 std::unique_lock lock(m_mutex);
-                m_changed.wait(lock, [&] { return m_stop || i < m_taken + kAhead; });
-                if (m_stop)
+                m_changed.wait(lock, [&] {
+                    return m_stop || m_next == m_pages.size() || m_next < m_taken + kAhead;
+                });
+                if (m_stop || m_next == m_pages.size())
                     return;
+                i = m_next++;
             }
             Slot slot;
             if (m_pages[i].error.empty()) {
@@ -460,10 +474,10 @@ private:
                     slot.error = std::current_exception();
                 }
             }
+            slot.ready = true;
             {
                 const std::lock_guard lock(m_mutex);
                 m_slots[i] = std::move(slot);
-                m_done = i + 1;
             }
             m_changed.notify_all();
         }
@@ -474,10 +488,11 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<Slot> m_slots;
-    std::size_t m_done = 0;  ///< pages read so far
+    std::size_t m_next = 0;  ///< the next page a thread reads
     std::size_t m_taken = 0; ///< pages the analysis took so far
     bool m_stop = false;
-    std::thread m_thread; ///< last, so that it starts when everything it uses is there
+    std::vector<std::thread>
+        m_threads; ///< last, so that they start when everything they use is there
 };
 
 class Run {

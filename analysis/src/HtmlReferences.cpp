@@ -524,7 +524,8 @@ public:
         size = (size + kAlign - 1) / kAlign * kAlign;
         if (size > m_left) {
             const std::size_t block = std::max(size, kBlock);
-            m_blocks.push_back(std::make_unique<std::byte[]>(block));
+            m_blocks.push_back(
+                std::make_unique_for_overwrite<std::byte[]>(block)); // gumbo writes before it reads
             m_next = m_blocks.back().get();
             m_left = block;
         }
