@@ -4,6 +4,7 @@
 // exit status whether every page stays within its budget.
 
 #include "BudgetFile.h"
+#include "CiReport.h"
 #include "JsonReport.h"
 #include "JunitReport.h"
 #include "PageBudget.h"
@@ -119,6 +120,20 @@ void setBudget(Options& options, std::string_view value) {
     options.budget = budget;
 }
 
+void setFormat(Options& options, std::string_view form) {
+    if (form == "text")
+        options.standardOutput = check::makeTextReport;
+    else if (form == "json")
+        options.standardOutput = check::makeJsonReport;
+    else if (form == "markdown")
+        options.standardOutput = check::makeMarkdownReport;
+    else if (form == "github")
+        options.standardOutput = check::makeGithubReport;
+    else
+        usageError("Unbekannte Form „" + visible(form) +
+                   "“: text, json, markdown oder github wird erwartet.");
+}
+
 /// One command-line option. Adding an output form adds one row here.
 struct OptionRow {
     std::string_view name;
@@ -137,6 +152,15 @@ constexpr OptionRow kOptions[] = {
      "ein JSON-Dokument mit denselben Angaben als Zahlen\n"
      "und Texte (schemaVersion 1, mit --web 2), beschrieben\n"
      "im JSON-Schema\n" QUENDAL_SCHEMA_FILE},
+    {"--format", "", "FORM", setFormat,
+     "die Form der Ausgabe: text (Vorgabe), json (wie\n"
+     "--json), markdown (eine Zusammenfassung für die\n"
+     "Job-Übersicht eines CI-Servers: Zahlen, die zehn\n"
+     "schwersten Seiten, die Fehlschläge) oder github\n"
+     "(Anmerkungen für GitHub Actions an den Seiten:\n"
+     "::error für Seiten über der Grenze und Fehler,\n"
+     "fehlende Dateien als ::warning, mit --strict als\n"
+     "::error); der Rückgabewert bleibt derselbe"},
     {"--junit", "", "DATEI",
      [](Options& o, std::string_view file) {
          o.fileReports.push_back({std::string(file), check::makeJunitReport});

@@ -459,6 +459,39 @@ TEST(CheckUsage, ManualPagesAndReadmeNameEveryOptionAndExitStatus) {
         EXPECT_TRUE(names(readme, option)) << "README.md: " << option;
 }
 
+// The forms for CI servers keep the exit status and say what failed where.
+TEST_F(CheckTest, MarkdownAndGithubFormsNameWhatFailed) {
+    m_dir.write("site/schwer.html",
+                "<img src=\"bild.gif\">\r\n\r\n<img src=\"weg, 100%.gif\">\r\n");
+    m_dir.write("site/bild.gif", std::string(40000, 'g'));
+    m_dir.write("site/leicht.html", "klein");
+
+    const ProcessResult github = runCheck({"--format=github", "site"}, m_dir.path());
+    EXPECT_EQ(github.status, 1) << github.err;
+    EXPECT_EQ(github.out, "::error file=site/schwer.html,title=quendal-check::Datei größer als "
+                          "35 KB! (39 KB, 40.051 Byte)\n"
+                          "::warning file=site/schwer.html,line=3,title=quendal-check::Fehlt: "
+                          "weg, 100%25.gif\n");
+    const ProcessResult strict = runCheck({"--format", "github", "--strict", "site"}, m_dir.path());
+    EXPECT_EQ(strict.status, 3);
+    EXPECT_NE(strict.out.find("::error file=site/schwer.html,line=3,"), std::string::npos)
+        << strict.out;
+
+    const ProcessResult markdown = runCheck({"--format", "markdown", "site"}, m_dir.path());
+    EXPECT_EQ(markdown.status, 1) << markdown.err;
+    for (const char* part :
+         {"## quendal-check\n", "| 2 | 1 | 1 | 0 | 39 KB |\n",
+          "| <code>site/schwer.html</code> | 39 KB, 40.051 Byte | Datei größer als 35 KB! |\n"
+          "| <code>site/leicht.html</code> | 5 Byte | Dateigröße ist OK! |\n",
+          "- <code>site/schwer.html</code>: Datei größer als 35 KB! (39 KB, 40.051 Byte)\n"
+          "- <code>site/schwer.html</code>: 1 fehlende Datei (scheitert nur mit --strict)\n"})
+        EXPECT_NE(markdown.out.find(part), std::string::npos) << part << "\n" << markdown.out;
+
+    const ProcessResult wrong = runCheck({"--format", "html", "site"}, m_dir.path());
+    EXPECT_EQ(wrong.status, 2);
+    EXPECT_NE(wrong.err.find("Unbekannte Form „html“"), std::string::npos) << wrong.err;
+}
+
 // Options as people type them: grouped short switches, values after "=" or
 // as the next argument, all meaning the same.
 TEST_F(CheckTest, GroupedShortOptionsAndValuesAfterEquals) {
