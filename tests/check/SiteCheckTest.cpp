@@ -177,7 +177,9 @@ TEST_F(SiteCheckTest, SiteDeeperThanThePathLimitIsAnError) {
     const std::string name(200, 'd');
     fs::path deep = m_dir.path() / "site";
     // Made step by step from inside, since the whole path is too long to name.
-    const fs::path start = fs::current_path();
+    // The way back is the test's own folder: an earlier test may have left
+    // the process in a folder that is gone, where current_path() throws.
+    const fs::path start = m_dir.path();
     fs::current_path(deep);
     for (int level = 0; level < 25; ++level) {
         fs::create_directory(name);
