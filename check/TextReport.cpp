@@ -29,6 +29,7 @@ public:
     TextReport(std::FILE* out, const ReportSettings& settings) : m_out(out), m_settings(settings) {}
 
     void page(const PageOutcome& outcome) override {
+        count(outcome);
         if (!outcome.result && !outcome.web)
             return; // the error goes to standard error
         std::string text;
@@ -44,12 +45,62 @@ public:
         m_printed = true;
     }
 
-    void finish() override {}
+    // A run of several pages ends with one line that sums it up, so a long
+    // run's result does not have to be searched for.
+    void finish() override {
+        if (m_pages < 2)
+            return;
+        std::string text = "\nZusammenfassung: " + counted(m_pages, "Seite", "Seiten") + ", " +
+                           analysis::groupedNumber(static_cast<std::int64_t>(m_over)) +
+                           " über der Grenze, " +
+                           analysis::groupedNumber(static_cast<std::int64_t>(m_withMissing)) +
+                           " mit fehlenden Dateien, " + counted(m_errors, "Fehler", "Fehler");
+        if (m_heaviestBytes >= 0) {
+            text += "; am schwersten: ";
+            appendVisible(text, m_heaviest);
+            text += " (" + analysis::FormatSize(m_heaviestBytes) + ")";
+        }
+        text += '\n';
+        std::fwrite(text.data(), 1, text.size(), m_out);
+    }
 
 private:
+    static std::string counted(std::size_t n, std::string_view one, std::string_view many) {
+        return analysis::groupedNumber(static_cast<std::int64_t>(n)) + " " +
+               std::string(n == 1 ? one : many);
+    }
+
+    void count(const PageOutcome& outcome) {
+        ++m_pages;
+        std::int64_t bytes = 0;
+        if (const analysis::WebPageResult* web = outcome.web) {
+            bytes = web->judged == analysis::JudgedSize::Gzip
+                        ? web->gzipTotal.value_or(web->totalBytes)
+                        : web->totalBytes;
+            m_withMissing += web->missing.empty() && web->caseMismatches.empty() ? 0 : 1;
+        } else if (const analysis::PageResult* result = outcome.result) {
+            bytes = result->totalBytes;
+            m_withMissing += result->missing.empty() ? 0 : 1;
+        } else {
+            ++m_errors;
+            return;
+        }
+        m_over += pageOverBudget(outcome) ? 1 : 0;
+        if (bytes > m_heaviestBytes) {
+            m_heaviestBytes = bytes;
+            m_heaviest = outcome.name;
+        }
+    }
+
     std::FILE* m_out;
     ReportSettings m_settings;
     bool m_printed = false;
+    std::size_t m_pages = 0;
+    std::size_t m_over = 0;
+    std::size_t m_withMissing = 0;
+    std::size_t m_errors = 0;
+    std::int64_t m_heaviestBytes = -1;
+    std::string m_heaviest;
 };
 
 } // namespace

@@ -106,8 +106,11 @@ TEST_F(CheckTest, EachPageIsAFirstAnalysisInItsOwnFolder) {
 
     const ProcessResult run = runCheck({"a/seite.html", folder + "/seite.html"}, m_dir.path());
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, windowText(first) + "\n" + windowText(second));
-    EXPECT_EQ(lines(run.out).size(), (1u + 8u + 8u) + 1u + (1u + 2u + 8u));
+    EXPECT_EQ(run.out, windowText(first) + "\n" + windowText(second) +
+                           "\nZusammenfassung: 2 Seiten, 0 über der Grenze, 0 mit fehlenden "
+                           "Dateien, 0 Fehler; am schwersten: " +
+                           folder + "/seite.html (4 KB)\n");
+    EXPECT_EQ(lines(run.out).size(), (1u + 8u + 8u) + 1u + (1u + 2u + 8u) + 2u);
 }
 
 TEST_F(CheckTest, ExitStatusFollowsTheVerdict) {
@@ -141,7 +144,11 @@ TEST_F(CheckTest, UnreadablePageIsReportedAndTheOthersStillRun) {
         runCheck({small.string(), "gibtsnicht.html", big.string()}, m_dir.path());
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, "gibtsnicht.html: Datei nicht gefunden.\n");
-    EXPECT_EQ(run.out, windowText(small) + "\n" + windowText(big));
+    // The summary counts the page that failed as an error, not as a page weighed.
+    EXPECT_EQ(run.out, windowText(small) + "\n" + windowText(big) +
+                           "\nZusammenfassung: 3 Seiten, 1 über der Grenze, 0 mit fehlenden "
+                           "Dateien, 1 Fehler; am schwersten: " +
+                           big.string() + " (48 KB)\n");
 }
 
 // One page, one answer: the window opens the page after trying to enter its

@@ -111,7 +111,8 @@ TEST_F(SiteCheckTest, FolderListsEveryPageBelowItOnceInByteOrder) {
     std::string windows;
     for (const std::string& path : expected)
         windows += (windows.empty() ? "" : "\n") + windowText(path);
-    EXPECT_EQ(run.out, windows);
+    EXPECT_EQ(run.out, windows + "\nZusammenfassung: 4 Seiten, 0 über der Grenze, 0 mit fehlenden "
+                                 "Dateien, 0 Fehler; am schwersten: site/a-b/x.htm (4 Byte)\n");
 
     // Asked to, the walk leaves the folder, and reads the folder behind two links once.
     const ProcessResult out = runCheck({"--follow-links", "site"}, m_dir.path());
