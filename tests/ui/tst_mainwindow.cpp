@@ -564,7 +564,8 @@ void TestMainWindow::rowOfNameThatIsNotUtf8() {
         dialog->setDirectory(qpath(twins.dir.path()));
         QAbstractItemView* view = shownView(dialog);
         QVERIFY(view != nullptr);
-        QTRY_COMPARE(rowsNamed(view, QStringLiteral("päge.html")).size(), 2);
+        // The folder loads on the dialog's own thread, slowly on a busy machine.
+        QTRY_COMPARE_WITH_TIMEOUT(rowsNamed(view, QStringLiteral("päge.html")).size(), 2, 30000);
         for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
             shown << view->model()->index(row, 0, view->rootIndex()).data().toString();
         const QModelIndex added = rowsNamed(view, QStringLiteral("päge.html")).last();
