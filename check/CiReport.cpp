@@ -266,7 +266,12 @@ public:
 private:
     static void command(std::string& out, std::string_view level, std::string_view file,
                         std::uint64_t line, std::string_view message) {
-        out.append("::").append(level).append(" file=").append(commandText(file, true));
+        std::string path(file);
+#ifdef _WIN32
+        // GitHub names files with '/', whatever the runner's host.
+        std::replace(path.begin(), path.end(), '\\', '/');
+#endif
+        out.append("::").append(level).append(" file=").append(commandText(path, true));
         if (line > 0)
             out.append(",line=").append(std::to_string(line));
         out.append(",title=quendal-check::").append(commandText(message, false)).append(1, '\n');

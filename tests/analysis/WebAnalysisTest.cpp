@@ -3,6 +3,7 @@
 // missing references a browser would meet.
 
 #include "analysis/WebAnalysis.h"
+#include "base/Encoding.h"
 #include "platform/FileError.h"
 #include "platform/FileSystem.h"
 
@@ -49,12 +50,28 @@ analysis::WebPageResult analyse(const TempDir& dir, const std::string& page) {
     return analysis::analyseWebPage(*fs, (dir.path() / page).string(), dir.path().string());
 }
 
+// The cases name their files in UTF-8. On Windows a narrow path would go
+// through the ANSI code page, so the name is made from UTF-8 explicitly; a
+// name that is no UTF-8 at all cannot exist there, and its case is left out.
+bool writeSite(TempDir& dir, const Files& files) {
+    for (const auto& [path, content] : files) {
+#ifdef _WIN32
+        if (base::asUtf8(path) != path)
+            return false;
+        dir.write(std::filesystem::path(std::u8string(path.begin(), path.end())), content);
+#else
+        dir.write(path, content);
+#endif
+    }
+    return true;
+}
+
 void runCases(const std::vector<SiteCase>& cases) {
     for (const SiteCase& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        for (const auto& [path, content] : c.files)
-            dir.write(path, content);
+        if (!writeSite(dir, c.files))
+            continue;
         const analysis::WebPageResult result = analyse(dir, c.page);
         EXPECT_EQ(loadedOf(result), c.loaded);
         EXPECT_EQ(urlsOf(result.missing), c.missing);

@@ -484,14 +484,17 @@ TEST_F(CheckTest, MarkdownAndGithubFormsNameWhatFailed) {
     EXPECT_NE(strict.out.find("::error file=site/schwer.html,line=3,"), std::string::npos)
         << strict.out;
 
+    // The summary names pages as the walk found them, with the host's separator.
+    const std::string schwer = "<code>" + (fs::path("site") / "schwer.html").string() + "</code>";
+    const std::string leicht = "<code>" + (fs::path("site") / "leicht.html").string() + "</code>";
     const ProcessResult markdown = runCheck({"--format", "markdown", "site"}, m_dir.path());
     EXPECT_EQ(markdown.status, 1) << markdown.err;
-    for (const char* part :
-         {"## quendal-check\n", "| 2 | 1 | 1 | 0 | 39 KB |\n",
-          "| <code>site/schwer.html</code> | 39 KB, 40.051 Byte | Datei größer als 35 KB! |\n"
-          "| <code>site/leicht.html</code> | 5 Byte | Dateigröße ist OK! |\n",
-          "- <code>site/schwer.html</code>: Datei größer als 35 KB! (39 KB, 40.051 Byte)\n"
-          "- <code>site/schwer.html</code>: 1 fehlende Datei (scheitert nur mit --strict)\n"})
+    for (const std::string& part :
+         {std::string("## quendal-check\n"), std::string("| 2 | 1 | 1 | 0 | 39 KB |\n"),
+          "| " + schwer + " | 39 KB, 40.051 Byte | Datei größer als 35 KB! |\n| " + leicht +
+              " | 5 Byte | Dateigröße ist OK! |\n",
+          "- " + schwer + ": Datei größer als 35 KB! (39 KB, 40.051 Byte)\n- " + schwer +
+              ": 1 fehlende Datei (scheitert nur mit --strict)\n"})
         EXPECT_NE(markdown.out.find(part), std::string::npos) << part << "\n" << markdown.out;
 
     const ProcessResult wrong = runCheck({"--format", "html", "site"}, m_dir.path());
