@@ -489,12 +489,14 @@ TEST_F(CheckTest, MarkdownAndGithubFormsNameWhatFailed) {
     const std::string leicht = "<code>" + (fs::path("site") / "leicht.html").string() + "</code>";
     const ProcessResult markdown = runCheck({"--format", "markdown", "site"}, m_dir.path());
     EXPECT_EQ(markdown.status, 1) << markdown.err;
-    for (const std::string& part :
-         {std::string("## quendal-check\n"), std::string("| 2 | 1 | 1 | 0 | 39 KB |\n"),
-          "| " + schwer + " | 39 KB, 40.051 Byte | Datei größer als 35 KB! |\n| " + leicht +
-              " | 5 Byte | Dateigröße ist OK! |\n",
-          "- " + schwer + ": Datei größer als 35 KB! (39 KB, 40.051 Byte)\n- " + schwer +
-              ": 1 fehlende Datei (scheitert nur mit --strict)\n"})
+    std::string heaviest = "| ";
+    heaviest.append(schwer).append(" | 39 KB, 40.051 Byte | Datei größer als 35 KB! |\n| ");
+    heaviest.append(leicht).append(" | 5 Byte | Dateigröße ist OK! |\n");
+    std::string failures = "- ";
+    failures.append(schwer).append(": Datei größer als 35 KB! (39 KB, 40.051 Byte)\n- ");
+    failures.append(schwer).append(": 1 fehlende Datei (scheitert nur mit --strict)\n");
+    for (const std::string& part : {std::string("## quendal-check\n"),
+                                    std::string("| 2 | 1 | 1 | 0 | 39 KB |\n"), heaviest, failures})
         EXPECT_NE(markdown.out.find(part), std::string::npos) << part << "\n" << markdown.out;
 
     const ProcessResult wrong = runCheck({"--format", "html", "site"}, m_dir.path());
