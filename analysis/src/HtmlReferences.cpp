@@ -524,8 +524,9 @@ public:
         size = (size + kAlign - 1) / kAlign * kAlign;
         if (size > m_left) {
             const std::size_t block = std::max(size, kBlock);
-            m_blocks.push_back(
-                std::make_unique_for_overwrite<std::byte[]>(block)); // gumbo writes before it reads
+            // Zeroed: gumbo leaves some fields unset (the position of an
+            // empty attribute value) and reads them as zero.
+            m_blocks.push_back(std::make_unique<std::byte[]>(block));
             m_next = m_blocks.back().get();
             m_left = block;
         }
