@@ -10,6 +10,7 @@
 #include "PageBudget.h"
 #include "PageList.h"
 #include "Progress.h"
+#include "SitePattern.h"
 #include "TextReport.h"
 
 #include "analysis/Analysis.h"
@@ -89,9 +90,10 @@ struct Options {
     bool nulSeparated = false;
     platform::WalkOptions walk;
     std::int64_t budget = analysis::kSizeLimit;
-    std::optional<std::string> root;       ///< --root, as given
-    std::optional<std::string> budgetFile; ///< --budget, as given
-    bool compressed = false;               ///< --compressed
+    std::optional<std::string> root;         ///< --root, as given
+    std::optional<std::string> budgetFile;   ///< --budget, as given
+    bool compressed = false;                 ///< --compressed
+    std::vector<check::SitePattern> exclude; ///< --exclude, in the order given
     std::vector<PageArgument> pages;
 };
 
@@ -132,6 +134,14 @@ void setFormat(Options& options, std::string_view form) {
     else
         usageError("Unbekannte Form „" + visible(form) +
                    "“: text, json, markdown oder github wird erwartet.");
+}
+
+void addExclude(Options& options, std::string_view pattern) {
+    try {
+        options.exclude.emplace_back(pattern);
+    } catch (const std::invalid_argument& e) {
+        usageError(std::string(e.what()) + " (--exclude)");
+    }
 }
 
 /// One command-line option. Adding an output form adds one row here.
@@ -209,6 +219,15 @@ constexpr OptionRow kOptions[] = {
      "Analyse nur „total“ und „document“; was nicht\n"
      "geprüft werden kann (auch die Größe von\n"
      "„third-party“ und Zeitbudgets), wird genannt"},
+    {"--exclude", "", "MUSTER", addExclude,
+     "Seiten und Dateien, deren Pfad unter dem\n"
+     "Wurzelordner MUSTER trifft, auslassen (mehrfach\n"
+     "möglich; wie in .gitignore: * und ? innerhalb eines\n"
+     "Namens, ** über Ordner hinweg; ohne „/“ ein Name in\n"
+     "jeder Tiefe, sonst ab dem Wurzelordner; ein Ordner\n"
+     "mit allem darunter, mit „/“ am Ende nur Ordner).\n"
+     "Ausgelassene Ordner werden nicht gelesen, Dateien\n"
+     "nicht gezählt; fehlende Dateien werden weiter genannt"},
     {"--full-paths", "", "", [](Options& o, std::string_view) { o.settings.fullPaths = true; },
      "volle Pfade statt der gekürzten Anzeigepfade ausgeben\n"
      "(Duplikate und Summen bleiben die des Fensters)"},
@@ -655,7 +674,8 @@ private:
         return true;
     }
 
-    void readList(const std::string& source, std::vector<PageName>& names) {
+    void readList(platform::FileSystem& fs, const std::string& source,
+                  std::vector<PageName>& names) {
         std::FILE* in = source == "-" ? stdin : std::fopen(source.c_str(), "rb");
         if (!in) {
             message(visible(source) + ": Die Liste kann nicht gelesen werden.");
@@ -666,7 +686,7 @@ private:
         const std::size_t longest = platform::longestHostPath();
         const check::ListEnd end =
             check::readPageList(in, m_options.nulSeparated, longest,
-                                [&](const std::string& name) { addName(name, names); });
+                                [&](const std::string& name) { addName(fs, name, names); });
         if (in != stdin)
             std::fclose(in);
         if (end == check::ListEnd::Unreadable)
@@ -685,10 +705,10 @@ private:
         std::vector<PageName> names;
         for (const PageArgument& argument : m_options.pages) {
             if (!argument.isList) {
-                addName(argument.name, names);
+                addName(fs, argument.name, names);
                 continue;
             }
-            readList(argument.name, names);
+            readList(fs, argument.name, names);
         }
         std::vector<Page> pages;
         pages.reserve(names.size());
@@ -705,17 +725,37 @@ private:
                 page.fullPath = page.name;
                 page.error = platform::errorBoxText(e.what());
             }
+            if (page.error.empty() &&
+                check::anyMatches(m_options.exclude,
+                                  check::sitePathBelow(page.fullPath, page.root, fs.separator())))
+                continue;
             pages.push_back(std::move(page));
         }
         return pages;
     }
 
-    void addName(const std::string& name, std::vector<PageName>& names) {
+    void addName(platform::FileSystem& fs, const std::string& name, std::vector<PageName>& names) {
         if (!platform::isFolder(*m_folders, name)) {
             names.push_back({name, {}});
             return;
         }
-        platform::SiteWalk site = platform::walkSite(*m_folders, name, m_options.walk);
+        platform::WalkOptions walk = m_options.walk;
+        if (!m_options.exclude.empty()) {
+            // The walk names entries from the folder as given; the patterns
+            // match paths below the site root.
+            const std::string folder = fs.pagePath(name);
+            const std::string root = m_options.root ? fs.pagePath(*m_options.root) : folder;
+            const char separator = fs.separator();
+            walk.leaveOut = [&, folder, root, separator](const std::string& path, bool isFolder) {
+                std::string_view below = std::string_view(path).substr(name.size());
+                while (!below.empty() && (below.front() == separator || below.front() == '/'))
+                    below.remove_prefix(1);
+                const std::string full = folder + separator + std::string(below);
+                return check::anyMatches(m_options.exclude,
+                                         check::sitePathBelow(full, root, separator), isFolder);
+            };
+        }
+        platform::SiteWalk site = platform::walkSite(*m_folders, name, walk);
         for (const platform::WalkError& error : site.errors) {
             message(visible(error.path) + ": " +
                     platform::errorBoxText(platform::errorText(error.code)));
@@ -760,6 +800,10 @@ private:
                     if (readError)
                         std::rethrow_exception(readError);
                     web = m_web->analysePage(*read, page.root, m_options.budget);
+                    if (!m_options.exclude.empty())
+                        analysis::leaveOutFiles(*web, [this](const analysis::WebFile& file) {
+                            return check::anyMatches(m_options.exclude, file.sitePath);
+                        });
                     if (m_options.compressed) {
                         if (!m_sizes)
                             m_sizes = std::make_unique<analysis::TransferSizeCache>(fs);
@@ -776,6 +820,12 @@ private:
                             "Die Seite wurde bei der Suche nach Dateien nicht gefunden; "
                             "ihre Größe fehlt in der Summe.";
                         result.reset();
+                    } else if (!m_options.exclude.empty()) {
+                        analysis::leaveOutFiles(*result, [&](const analysis::ListedFile& file) {
+                            return check::anyMatches(
+                                m_options.exclude,
+                                check::sitePathBelow(file.path, page.root, fs.separator()));
+                        });
                     }
                 }
             } catch (const std::exception& e) {

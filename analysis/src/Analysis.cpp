@@ -6,6 +6,9 @@
 #include "platform/FileError.h"
 #include "platform/FileSystem.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace analysis {
 std::string groupedNumber(std::int64_t value) {
     std::string digits = std::to_string(value);
@@ -23,6 +26,18 @@ std::string verdictText(bool overBudget, std::int64_t budget) {
     const std::string limit = groupedNumber(budget) + " Byte";
     return overBudget ? "Datei erreicht die Grenze von " + limit + "!"
                       : std::string(kOkText) + " (unter " + limit + ")";
+}
+
+std::vector<RateLine> rateLines(std::int64_t total, bool saturated) {
+    std::vector<RateLine> lines;
+    lines.reserve(std::size(kRates));
+    for (const Rate& rate : kRates) {
+        const std::string prefix = std::string(startCaption(rate.label)) + " ";
+        const std::string text = downloadTimeText(total, saturated, rate);
+        lines.push_back({prefix, rate.bitsPerSecond, downloadSeconds(total, rate), text,
+                         prefix + text + " sec"});
+    }
+    return lines;
 }
 
 std::string pageFolder(std::string_view fullPagePath, char separator) {
@@ -44,6 +59,21 @@ void makePageFolderCurrent(platform::FileSystem& fs, const std::string& fullPage
         // reports it for the page ("Ungültiger Dateiname" for a missing folder).
     }
 }
+
+namespace {
+
+// The total and everything the window derives from it.
+void setTotal(PageResult& result, std::int64_t total, bool saturated) {
+    result.totalBytes = total;
+    result.totalSaturated = saturated;
+    result.totalText = totalText(total, saturated);
+    result.sizeLabel = std::string(startCaption(Caption::Size)) + " " + result.totalText;
+    result.overBudget = overBudget(total, result.budget);
+    result.verdict = verdictText(result.overBudget, result.budget);
+    result.rates = rateLines(total, saturated);
+}
+
+} // namespace
 
 PageResult analysePage(platform::FileSystem& fs, const std::string& fullPagePath,
                        std::int64_t budget) {
@@ -79,22 +109,31 @@ PageResult analysePage(platform::FileSystem& fs, const std::string& fullPagePath
         file.sizeText = window.cell(1, row);
         result.files.push_back(std::move(file));
     }
-    result.totalBytes = session.totalSize;
-    result.totalSaturated = scan.totalSaturated();
-    result.totalText = totalText(session.totalSize, result.totalSaturated);
-    result.sizeLabel = window.caption(Caption::Size);
     result.budget = budget;
-    result.overBudget = overBudget(session.totalSize, budget);
-    result.verdict = verdictText(result.overBudget, budget);
-    for (const Rate& rate : kRates) {
-        const double seconds = downloadSeconds(session.totalSize, rate);
-        result.rates.push_back({std::string(startCaption(rate.label)) + " ", rate.bitsPerSecond,
-                                seconds,
-                                downloadTimeText(session.totalSize, result.totalSaturated, rate),
-                                window.caption(rate.label)});
-    }
+    setTotal(result, session.totalSize, scan.totalSaturated());
     result.missing = std::move(missing);
     return result;
+}
+
+void leaveOutFiles(PageResult& result, const std::function<bool(const ListedFile&)>& leaveOut) {
+    if (result.files.empty())
+        return;
+    const auto kept = std::remove_if(result.files.begin() + 1, result.files.end(), leaveOut);
+    if (kept == result.files.end())
+        return;
+    result.files.erase(kept, result.files.end());
+    constexpr std::int64_t kMaxTotal = std::numeric_limits<std::int64_t>::max();
+    std::int64_t total = 0;
+    bool saturated = false;
+    for (const ListedFile& file : result.files) {
+        if (file.bytes > kMaxTotal - total) {
+            total = kMaxTotal;
+            saturated = true;
+            break;
+        }
+        total += file.bytes;
+    }
+    setTotal(result, total, saturated);
 }
 
 } // namespace analysis

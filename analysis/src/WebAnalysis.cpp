@@ -370,12 +370,7 @@ std::string tidyRoot(std::string_view root) {
 /// The verdict and the six download times of amount, the size the page is judged by.
 void judge(WebPageResult& result, std::int64_t amount, bool saturated) {
     result.overBudget = overBudget(amount, result.budget);
-    for (const Rate& rate : kRates) {
-        const std::string prefixText = std::string(startCaption(rate.label)) + " ";
-        const std::string text = downloadTimeText(amount, saturated, rate);
-        result.rates.push_back({prefixText, rate.bitsPerSecond, downloadSeconds(amount, rate), text,
-                                prefixText + text + " sec"});
-    }
+    result.rates = rateLines(amount, saturated);
 }
 
 } // namespace
@@ -439,6 +434,26 @@ WebPageResult WebSession::analysePage(const ReadPage& page, const std::string& s
     return result;
 }
 
+void leaveOutFiles(WebPageResult& result, const std::function<bool(const WebFile&)>& leaveOut) {
+    if (result.files.empty())
+        return;
+    const auto kept = std::remove_if(result.files.begin() + 1, result.files.end(), leaveOut);
+    if (kept == result.files.end())
+        return;
+    result.files.erase(kept, result.files.end());
+    result.kinds = {};
+    result.totalBytes = 0;
+    result.totalSaturated = false;
+    for (const WebFile& file : result.files) {
+        KindTotal& kind = result.kinds.at(static_cast<std::size_t>(file.kind));
+        bool ignored = false; // the total says when sums stopped
+        kind.bytes = saturatingAdd(kind.bytes, file.bytes, ignored);
+        ++kind.files;
+        result.totalBytes = saturatingAdd(result.totalBytes, file.bytes, result.totalSaturated);
+    }
+    judge(result, result.totalBytes, result.totalSaturated);
+}
+
 void addTransferSizes(WebPageResult& result, platform::FileSystem& fs, TransferSizeCache& sizes) {
     std::vector<std::string> keys;
     keys.reserve(result.files.size());
@@ -463,7 +478,6 @@ void addTransferSizes(WebPageResult& result, platform::FileSystem& fs, TransferS
     result.gzipTotal = gzip;
     result.brotliTotal = brotli;
     result.judged = JudgedSize::Gzip;
-    result.rates.clear();
     judge(result, gzip, saturated || result.totalSaturated);
 }
 

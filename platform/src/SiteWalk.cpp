@@ -67,6 +67,8 @@ private:
         std::vector<std::string> subfolders;
         for (FolderEntry& entry : list.entries) {
             std::string path = joined(folder, entry.name);
+            if (leftOut(path, false))
+                continue;
             if (entry.kind == EntryKind::File) {
                 if (isPageName(entry.name))
                     m_result.pages.push_back(std::move(path));
@@ -87,7 +89,7 @@ private:
                     m_result.pages.push_back(std::move(path));
                 continue;
             }
-            if (facts.isLink && !followLink(path))
+            if (leftOut(path, true) || (facts.isLink && !followLink(path)))
                 continue;
             if (m_visited.insert({facts.volume, facts.index}).second)
                 subfolders.push_back(std::move(path));
@@ -130,6 +132,10 @@ private:
         if (!path.empty() && path.back() != sep && path.back() != '/')
             path += sep;
         return path.append(name);
+    }
+
+    bool leftOut(const std::string& path, bool isFolder) const {
+        return m_options.leaveOut && m_options.leaveOut(path, isFolder);
     }
 
     void fail(const std::string& path, SystemCode code) { m_result.errors.push_back({path, code}); }

@@ -157,6 +157,46 @@ TEST_F(SiteCheckTest, UnreadableFolderIsAnErrorAndTheRestStillRuns) {
               std::vector<std::string>{(m_dir.path() / "site/index.html").string()});
 }
 
+// --exclude leaves pages, files and whole folders out by their path below
+// the site root; an excluded folder is not even read.
+TEST_F(SiteCheckTest, ExcludedPagesFilesAndFoldersAreLeftOut) {
+    page("site/index.html", "<img src=\"logo.gif\">\n<script src=\"vendor/big.js\">\n");
+    page("site/logo.gif", std::string(100, 'g'));
+    page("site/vendor/big.js", std::string(40000, 'j'));
+    page("site/blog/entwurf.html");
+    page("site/blog/drafts/alt.html");
+    page("site/geheim/seite.html");
+    fs::permissions(m_dir.path() / "site/geheim", fs::perms::none);
+    const std::string site = (m_dir.path() / "site").string();
+
+    const ProcessResult all = runCheck({"site"}, m_dir.path(), {}, std::nullopt, true);
+    EXPECT_EQ(all.status, 2);
+    EXPECT_EQ(pagesOf(all.out).size(), 3U);
+
+    const ProcessResult left =
+        runCheck({"--exclude", "drafts", "--exclude=/geheim/", "--exclude", "vendor/**", "site"},
+                 m_dir.path(), {}, std::nullopt, true);
+    EXPECT_EQ(left.status, 0) << left.err;
+    EXPECT_EQ(left.err, "");
+    EXPECT_EQ(pagesOf(left.out),
+              (std::vector<std::string>{site + "/blog/entwurf.html", site + "/index.html"}));
+    EXPECT_NE(left.out.find("Gesamtgröße: 150 Byte\n"), std::string::npos) << left.out;
+    EXPECT_EQ(left.out.find("big.js"), std::string::npos) << left.out;
+
+    // The web analysis leaves files out by the path a browser asks for; a
+    // page named on its own is matched below its own folder.
+    const ProcessResult web = runCheck({"--web", "--exclude", "*.js", "--exclude", "entwurf.*",
+                                        "site/index.html", "site/blog/entwurf.html"},
+                                       m_dir.path());
+    EXPECT_EQ(web.status, 0) << web.err;
+    EXPECT_EQ(pagesOf(web.out), std::vector<std::string>{site + "/index.html"});
+    EXPECT_NE(web.out.find("Gesamtgröße: 150 Byte in 2 Dateien\n"), std::string::npos) << web.out;
+
+    const ProcessResult empty = runCheck({"--exclude", "", "site"}, m_dir.path());
+    EXPECT_EQ(empty.status, 2);
+    EXPECT_NE(empty.err.find("trifft keinen Pfad"), std::string::npos) << empty.err;
+}
+
 // A folder that can be listed but not searched hides what is below it: each
 // such entry is an error, never a page lost without a word.
 TEST_F(SiteCheckTest, FolderListedButNotSearchableLosesNothingSilently) {

@@ -114,7 +114,8 @@ TEST_F(SiteWalkTest, LinksAreWalkedUnderTheirTargetsOwnPath) {
     EXPECT_EQ(walk.errors[0].code, SystemCode::PathNotFound);
     EXPECT_EQ(walk.linksNotFollowed, std::vector<std::string>{at("site/raus")});
 
-    const platform::SiteWalk out = platform::walkSite(access, at("site"), {.followLinksOut = true});
+    const platform::SiteWalk out =
+        platform::walkSite(access, at("site"), {.followLinksOut = true, .leaveOut = {}});
     EXPECT_TRUE(out.linksNotFollowed.empty());
     EXPECT_EQ(out.pages.back(), at("site/raus/fern.html"));
 }

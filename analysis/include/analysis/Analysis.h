@@ -8,6 +8,7 @@
 #include "analysis/Rates.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,10 @@ struct PageResult {
 /// "Dateigröße ist OK! (unter 50.000 Byte)").
 [[nodiscard]] std::string verdictText(bool overBudget, std::int64_t budget);
 
+/// The six download-time lines of total bytes, slowest first, as the window
+/// shows them ("mehr als …" when saturated: total is only a lower bound).
+[[nodiscard]] std::vector<RateLine> rateLines(std::int64_t total, bool saturated);
+
 /// A byte count with "." between groups of three digits, "50.000".
 [[nodiscard]] std::string groupedNumber(std::int64_t value);
 
@@ -105,5 +110,10 @@ void makePageFolderCurrent(platform::FileSystem& fs, const std::string& fullPage
 /// Throws platform::FileError when the page cannot be opened or read.
 [[nodiscard]] PageResult analysePage(platform::FileSystem& fs, const std::string& fullPagePath,
                                      std::int64_t budget = kSizeLimit);
+
+/// Drops the rows after the page's own for which leaveOut holds, and sums
+/// up the rest anew: total, its texts, verdict and download times. The
+/// display paths stay as the whole table had them.
+void leaveOutFiles(PageResult& result, const std::function<bool(const ListedFile&)>& leaveOut);
 
 } // namespace analysis

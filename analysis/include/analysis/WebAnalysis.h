@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -93,6 +94,12 @@ struct WebPageResult {
     std::vector<WebReference> notLoaded; ///< srcset candidates the browser does not load
     std::size_t thirdPartyRequests = 0;  ///< references to other servers
 };
+
+/// Drops the files after the page's own for which leaveOut holds, and
+/// sums up the rest anew: kinds, total, verdict and download times. What a
+/// dropped file loads stays (the browser still fetches it). Before
+/// addTransferSizes.
+void leaveOutFiles(WebPageResult& result, const std::function<bool(const WebFile&)>& leaveOut);
 
 /// Adds to result what a server sends for its files: each file's gzip and
 /// brotli size from sizes (each distinct file, by fs.pathKey, compressed

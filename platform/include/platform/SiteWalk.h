@@ -14,6 +14,7 @@
 #include "platform/SystemCodes.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -91,6 +92,10 @@ public:
 struct WalkOptions {
     /// Follow links that lead out of the walked folder's tree.
     bool followLinksOut = false;
+    /// Entries to leave out, a folder with everything below it, unread:
+    /// asked with the entry's path (folder, separator, name), first with
+    /// isFolder false, and for a folder once more after it was examined.
+    std::function<bool(const std::string& path, bool isFolder)> leaveOut;
 };
 
 /// A folder the walk could not read, or an entry it could not examine.
