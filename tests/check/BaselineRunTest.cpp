@@ -265,6 +265,30 @@ TEST_F(BaselineRunTest, PagesMatchBySitePathInAMovedCheckoutAndByFullPathWithout
     EXPECT_EQ(startingWith(run.out, "Gegenüber Vergleich: ±0 Byte").size(), 2U) << run.out;
 }
 
+TEST_F(BaselineRunTest, ANameThatIsNotUtf8MatchesByItsExactBytes) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows file names are UTF-16; none holds a stray byte";
+#endif
+    // "\xe4" is "ä" in Windows-1252: the report shows it as "\u00e4" with the
+    // bytes in base64 beside it, and only the bytes tell it from a UTF-8 "ä".
+    m_dir.write("site/\xe4.html", std::string(40, 'x'));
+    m_dir.write("site/\xc3\xa4.html", std::string(80, 'x'));
+    makeBaseline({});
+    m_dir.write("site/\xe4.html", std::string(50, 'x'));
+    fs::remove(m_dir.path() / "site/\xc3\xa4.html");
+    const ProcessResult run = runCheck({"--baseline", "base.json", "site"}, m_dir.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(startingWith(run.out, "Gegenüber Vergleich: "),
+              (std::vector<std::string>{"Gegenüber Vergleich: ±0 Byte (±0,0 %)",
+                                        "Gegenüber Vergleich: ±0 Byte (±0,0 %)",
+                                        "Gegenüber Vergleich: ±0 Byte (±0,0 %)",
+                                        "Gegenüber Vergleich: +10 Byte (+25,0 %)"}))
+        << run.out;
+    EXPECT_EQ(startingWith(run.out, "Entfernt"),
+              std::vector<std::string>{"Entfernt gegenüber Vergleich: /\xc3\xa4.html"})
+        << run.out;
+}
+
 TEST_F(BaselineRunTest, CompressedRunsCompareGzipSizes) {
     makeBaseline({"--web"});
     fs::rename(m_dir.path() / "base.json", m_dir.path() / "disk.json");
