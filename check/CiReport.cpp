@@ -40,9 +40,7 @@ PageFacts factsOf(const PageOutcome& outcome) {
     PageFacts facts;
     if (const analysis::WebPageResult* web = outcome.web) {
         facts.analysed = true;
-        facts.bytes = web->judged == analysis::JudgedSize::Gzip
-                          ? web->gzipTotal.value_or(web->totalBytes)
-                          : web->totalBytes;
+        facts.bytes = judgedBytes(outcome);
         facts.saturated = web->totalSaturated;
         facts.verdict = analysis::verdictText(web->overBudget, web->budget);
         const auto documentOf = [&](const analysis::WebPlace& place) {

@@ -81,10 +81,7 @@ public:
         const bool overBudget = pageOverBudget(outcome);
         if (outcome.web) {
             const analysis::WebPageResult& web = *outcome.web;
-            // The verdict's own size: with transfer sizes, the gzip total.
-            const std::int64_t judged = web.judged == analysis::JudgedSize::Gzip
-                                            ? web.gzipTotal.value_or(web.totalBytes)
-                                            : web.totalBytes;
+            const std::int64_t judged = judgedBytes(outcome);
             failure(out, overBudget, missingFails(m_settings, web),
                     overMessage(outcome, analysis::verdictText(web.overBudget, web.budget),
                                 analysis::totalText(judged, web.totalSaturated), judged,

@@ -92,14 +92,10 @@ private:
 
     void count(const PageOutcome& outcome) {
         ++m_pages;
-        std::int64_t bytes = 0;
+        const std::int64_t bytes = judgedBytes(outcome);
         if (const analysis::WebPageResult* web = outcome.web) {
-            bytes = web->judged == analysis::JudgedSize::Gzip
-                        ? web->gzipTotal.value_or(web->totalBytes)
-                        : web->totalBytes;
             m_withMissing += web->missing.empty() && web->caseMismatches.empty() ? 0 : 1;
         } else if (const analysis::PageResult* result = outcome.result) {
-            bytes = result->totalBytes;
             m_withMissing += result->missing.empty() ? 0 : 1;
         } else {
             ++m_errors;
