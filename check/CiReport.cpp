@@ -32,15 +32,15 @@ struct PageFacts {
     bool over = false;
     std::string verdict;
     std::vector<Finding> findings;
+    std::string growth;        ///< with --baseline, against the earlier report
+    std::string growthFailure; ///< when it grew more than --max-growth allows
 };
 
 PageFacts factsOf(const PageOutcome& outcome) {
     PageFacts facts;
     if (const analysis::WebPageResult* web = outcome.web) {
         facts.analysed = true;
-        facts.bytes = web->judged == analysis::JudgedSize::Gzip
-                          ? web->gzipTotal.value_or(web->totalBytes)
-                          : web->totalBytes;
+        facts.bytes = judgedBytes(outcome);
         facts.saturated = web->totalSaturated;
         facts.verdict = analysis::verdictText(web->overBudget, web->budget);
         const auto documentOf = [&](const analysis::WebPlace& place) {
@@ -67,6 +67,11 @@ PageFacts factsOf(const PageOutcome& outcome) {
     if (outcome.budget)
         facts.verdict = budgetVerdict(*outcome.budget);
     facts.over = facts.analysed && pageOverBudget(outcome);
+    if (outcome.growth) {
+        facts.growth = growthText(*outcome.growth);
+        if (outcome.growth->exceeded)
+            facts.growthFailure = growthFailureText(*outcome.growth);
+    }
     return facts;
 }
 
@@ -135,6 +140,8 @@ public:
             addFailure(markdownName(outcome.name) + ": " + visible(facts.verdict) + " (" +
                        sizeText(facts) + ")");
         }
+        if (!facts.growthFailure.empty())
+            addFailure(markdownName(outcome.name) + ": " + facts.growthFailure);
         if (!facts.findings.empty()) {
             ++m_withMissing;
             std::string what =
@@ -166,9 +173,15 @@ public:
                analysis::groupedNumber(static_cast<std::int64_t>(m_errors)) + " | " +
                analysis::FormatSize(m_bytes) + " |\n";
         if (!m_heaviest.empty()) {
-            out += "\n### Die schwersten Seiten\n\n| Seite | Größe | Urteil |\n|---|---:|---|\n";
+            const bool growth = m_settings.baseline;
+            out +=
+                growth
+                    ? "\n### Die schwersten Seiten\n\n| Seite | Größe | Gegenüber Vergleich | "
+                      "Urteil |\n|---|---:|---:|---|\n"
+                    : "\n### Die schwersten Seiten\n\n| Seite | Größe | Urteil |\n|---|---:|---|\n";
             for (const Heavy& page : m_heaviest)
                 out += "| " + markdownName(page.name) + " | " + sizeText(page.facts) + " | " +
+                       (growth ? page.facts.growth + " | " : std::string()) +
                        visible(page.facts.verdict) + " |\n";
         }
         if (!m_failures.empty() || m_moreFailures > 0) {
@@ -180,7 +193,22 @@ public:
                        analysis::groupedNumber(static_cast<std::int64_t>(m_moreFailures)) +
                        " weitere\n";
         }
+        if (!m_removed.empty()) {
+            out += "\n### Entfernt gegenüber Vergleich\n\n";
+            for (std::size_t i = 0; i < m_removed.size() && i < kFailuresListed; ++i)
+                out += "- " + markdownName(m_removed[i]) + "\n";
+            if (m_removed.size() > kFailuresListed)
+                out += "- … und " +
+                       analysis::groupedNumber(
+                           static_cast<std::int64_t>(m_removed.size() - kFailuresListed)) +
+                       " weitere\n";
+        }
         std::fwrite(out.data(), 1, out.size(), m_out);
+    }
+
+    void removedPages(const std::vector<BaselinePage>& pages) override {
+        for (const BaselinePage& page : pages)
+            m_removed.push_back(page.sitePath.empty() ? page.page : page.sitePath);
     }
 
 private:
@@ -208,6 +236,7 @@ private:
     std::vector<Heavy> m_heaviest;
     std::vector<std::string> m_failures;
     std::size_t m_moreFailures = 0;
+    std::vector<std::string> m_removed; ///< with --baseline, by their site paths
 };
 
 // --- GitHub workflow commands -------------------------------------------------
@@ -254,6 +283,8 @@ public:
             if (facts.over)
                 command(out, "error", outcome.name, 0,
                         visible(facts.verdict) + " (" + sizeText(facts) + ")");
+            if (!facts.growthFailure.empty())
+                command(out, "error", outcome.name, 0, facts.growthFailure);
             for (const Finding& finding : facts.findings)
                 command(out, m_settings.strict ? "error" : "warning", finding.document,
                         finding.line, finding.text);

@@ -122,11 +122,39 @@ void appendBudget(std::string& out, const BudgetOutcome* outcome) {
     out += "]}";
 }
 
+// The baseline member of a page of a --baseline run: null for a new page.
+void appendGrowth(std::string& out, const Growth* growth) {
+    out += ",\n   \"baseline\": ";
+    if (!growth || growth->isNew) {
+        out += "null";
+        return;
+    }
+    out += "{\"bytes\": ";
+    if (growth->before)
+        appendNumber(out, *growth->before);
+    else
+        out += "null";
+    out += ", \"growthBytes\": ";
+    if (growth->before)
+        appendNumber(out, growth->bytes);
+    else
+        out += "null";
+    out += ", \"growthPercent\": ";
+    if (growth->percent)
+        appendNumber(out, *growth->percent);
+    else
+        out += "null";
+    out += ", \"exceeded\": ";
+    out += growth->exceeded ? "true}" : "false}";
+}
+
 void appendPage(std::string& out, const analysis::PageResult& result, const PageOutcome& outcome,
                 const ReportSettings& settings) {
     // Laid out to sit at an indent of two in the document, one file or rate per line.
     out += '{';
     appendJsonName(out, "page", result.page);
+    out += ", ";
+    appendJsonName(out, "sitePath", outcome.sitePath);
     out += ",\n   \"files\": [";
     for (std::size_t i = 0; i < result.files.size(); ++i) {
         const analysis::ListedFile& file = result.files[i];
@@ -165,6 +193,8 @@ void appendPage(std::string& out, const analysis::PageResult& result, const Page
     out += ']';
     if (settings.budgets)
         appendBudget(out, outcome.budget);
+    if (settings.baseline)
+        appendGrowth(out, outcome.growth);
     out += '}';
 }
 
@@ -196,6 +226,8 @@ void appendWebPage(std::string& out, const analysis::WebPageResult& result,
                    const PageOutcome& outcome, const ReportSettings& settings) {
     out += '{';
     appendJsonName(out, "page", result.page);
+    out += ", ";
+    appendJsonName(out, "sitePath", outcome.sitePath);
     out += ", ";
     appendJsonName(out, "root", result.root);
     out += ",\n   \"files\": [";
@@ -269,6 +301,8 @@ void appendWebPage(std::string& out, const analysis::WebPageResult& result,
     appendReferences(out, "notLoaded", result.notLoaded, nothing);
     if (settings.budgets)
         appendBudget(out, outcome.budget);
+    if (settings.baseline)
+        appendGrowth(out, outcome.growth);
     out += '}';
 }
 
@@ -288,6 +322,8 @@ public:
         } else {
             text += '{';
             appendJsonName(text, "page", outcome.fullPath);
+            text += ", ";
+            appendJsonName(text, "sitePath", outcome.sitePath);
             text += ", \"error\": ";
             appendJsonString(text, outcome.error);
             text += '}';
@@ -296,8 +332,23 @@ public:
         ++m_pages;
     }
 
+    void removedPages(const std::vector<BaselinePage>& pages) override {
+        m_removed = ",\n \"removedPages\": [";
+        for (std::size_t i = 0; i < pages.size(); ++i) {
+            m_removed += i == 0 ? "\n  {" : ",\n  {";
+            appendJsonName(m_removed, "page", pages[i].page);
+            if (!pages[i].sitePath.empty()) {
+                m_removed += ", ";
+                appendJsonName(m_removed, "sitePath", pages[i].sitePath);
+            }
+            m_removed += '}';
+        }
+        m_removed += ']';
+    }
+
     void finish() override {
-        const std::string text = (m_pages == 0 ? header() : std::string()) + "\n]}\n";
+        const std::string text =
+            (m_pages == 0 ? header() : std::string()) + "\n]" + m_removed + "}\n";
         std::fwrite(text.data(), 1, text.size(), m_out);
     }
 
@@ -311,6 +362,7 @@ private:
     std::FILE* m_out;
     ReportSettings m_settings;
     std::size_t m_pages = 0;
+    std::string m_removed; ///< the member "removedPages", with --baseline
 };
 
 } // namespace

@@ -81,23 +81,20 @@ public:
         const bool overBudget = pageOverBudget(outcome);
         if (outcome.web) {
             const analysis::WebPageResult& web = *outcome.web;
-            // The verdict's own size: with transfer sizes, the gzip total.
-            const std::int64_t judged = web.judged == analysis::JudgedSize::Gzip
-                                            ? web.gzipTotal.value_or(web.totalBytes)
-                                            : web.totalBytes;
+            const std::int64_t judged = judgedBytes(outcome);
             failure(out, overBudget, missingFails(m_settings, web),
                     overMessage(outcome, analysis::verdictText(web.overBudget, web.budget),
                                 analysis::totalText(judged, web.totalSaturated), judged,
                                 web.totalSaturated),
-                    web.missing.size(), web.caseMismatches.size());
-            appendWebPageText(text, web, m_settings, true, outcome.budget);
+                    web.missing.size(), web.caseMismatches.size(), outcome);
+            appendWebPageText(text, web, m_settings, true, outcome.budget, outcome.growth);
         } else {
             const analysis::PageResult& result = *outcome.result;
             failure(out, overBudget, missingFails(m_settings, result),
                     overMessage(outcome, result.verdict, result.totalText, result.totalBytes,
                                 result.totalSaturated),
-                    result.missing.size(), 0);
-            appendPageText(text, result, m_settings, true, outcome.budget);
+                    result.missing.size(), 0, outcome);
+            appendPageText(text, result, m_settings, true, outcome.budget, outcome.growth);
         }
         out += "      <system-out>";
         appendXml(out, text, false);
@@ -142,15 +139,20 @@ private:
         return message;
     }
 
-    // The failure element of a page over budget or, with --strict, with missing references.
+    // The failure element of a page over budget, grown more than --max-growth
+    // allows or, with --strict, with missing references.
     void failure(std::string& out, bool overBudget, bool failsForMissing,
-                 const std::string& overText, std::size_t missing, std::size_t caseMismatches) {
-        if (!overBudget && !failsForMissing)
+                 const std::string& overText, std::size_t missing, std::size_t caseMismatches,
+                 const PageOutcome& outcome) {
+        const bool grown = growthExceeded(outcome);
+        if (!overBudget && !failsForMissing && !grown)
             return;
         ++m_failures;
         std::string message;
         if (overBudget)
             message = overText;
+        if (grown)
+            message += (message.empty() ? "" : "; ") + growthFailureText(*outcome.growth);
         if (failsForMissing) {
             const auto add = [&](std::size_t count, const char* one, const char* many) {
                 if (count == 0)
@@ -165,7 +167,7 @@ private:
         out += "      <failure message=\"";
         appendXml(out, message, true);
         out += "\" type=\"";
-        out += overBudget ? "overBudget" : "missingReferences";
+        out += overBudget ? "overBudget" : grown ? "growth" : "missingReferences";
         out += "\"/>\n";
     }
 

@@ -37,16 +37,31 @@ public:
             text += '\n';
         if (outcome.web)
             appendWebPageText(text, *outcome.web, m_settings, m_settings.showMissing,
-                              outcome.budget);
+                              outcome.budget, outcome.growth);
         else
             appendPageText(text, *outcome.result, m_settings, m_settings.showMissing,
-                           outcome.budget);
+                           outcome.budget, outcome.growth);
         std::fwrite(text.data(), 1, text.size(), m_out);
         m_printed = true;
     }
 
     // A run of several pages ends with one line that sums it up, so a long
     // run's result does not have to be searched for.
+    void removedPages(const std::vector<BaselinePage>& pages) override {
+        m_removed = pages.size();
+        if (pages.empty())
+            return;
+        std::string text = m_printed ? "\n" : "";
+        for (const BaselinePage& page : pages) {
+            text += "Entfernt gegenüber Vergleich: ";
+            // The name the earlier run found it under, not the path on its machine.
+            appendVisible(text, page.sitePath.empty() ? page.page : page.sitePath);
+            text += '\n';
+        }
+        std::fwrite(text.data(), 1, text.size(), m_out);
+        m_printed = true;
+    }
+
     void finish() override {
         if (m_pages < 2)
             return;
@@ -55,6 +70,11 @@ public:
                            " über der Grenze, " +
                            analysis::groupedNumber(static_cast<std::int64_t>(m_withMissing)) +
                            " mit fehlenden Dateien, " + counted(m_errors, "Fehler", "Fehler");
+        if (m_settings.baseline)
+            text += ", " + analysis::groupedNumber(static_cast<std::int64_t>(m_grownTooMuch)) +
+                    " über der Wachstumsgrenze, " +
+                    analysis::groupedNumber(static_cast<std::int64_t>(m_new)) + " neu, " +
+                    analysis::groupedNumber(static_cast<std::int64_t>(m_removed)) + " entfernt";
         if (m_heaviestBytes >= 0) {
             text += "; am schwersten: ";
             appendVisible(text, m_heaviest);
@@ -72,20 +92,18 @@ private:
 
     void count(const PageOutcome& outcome) {
         ++m_pages;
-        std::int64_t bytes = 0;
+        const std::int64_t bytes = judgedBytes(outcome);
         if (const analysis::WebPageResult* web = outcome.web) {
-            bytes = web->judged == analysis::JudgedSize::Gzip
-                        ? web->gzipTotal.value_or(web->totalBytes)
-                        : web->totalBytes;
             m_withMissing += web->missing.empty() && web->caseMismatches.empty() ? 0 : 1;
         } else if (const analysis::PageResult* result = outcome.result) {
-            bytes = result->totalBytes;
             m_withMissing += result->missing.empty() ? 0 : 1;
         } else {
             ++m_errors;
             return;
         }
         m_over += pageOverBudget(outcome) ? 1 : 0;
+        m_grownTooMuch += growthExceeded(outcome) ? 1 : 0;
+        m_new += outcome.growth && outcome.growth->isNew ? 1 : 0;
         if (bytes > m_heaviestBytes) {
             m_heaviestBytes = bytes;
             m_heaviest = outcome.name;
@@ -99,6 +117,9 @@ private:
     std::size_t m_over = 0;
     std::size_t m_withMissing = 0;
     std::size_t m_errors = 0;
+    std::size_t m_grownTooMuch = 0; ///< pages over --max-growth
+    std::size_t m_new = 0;          ///< pages the earlier report does not have
+    std::size_t m_removed = 0;      ///< its pages this run does not have
     std::int64_t m_heaviestBytes = -1;
     std::string m_heaviest;
 };
@@ -129,19 +150,26 @@ void appendVisible(std::string& out, std::string_view text) {
 
 namespace {
 
-void appendVerdict(std::string& out, const std::string& verdict, const BudgetOutcome* budget) {
+void appendVerdict(std::string& out, const std::string& verdict, const BudgetOutcome* budget,
+                   const Growth* growth) {
     if (!budget) {
         out.append(verdict).append(1, '\n');
-        return;
+    } else {
+        out.append(budgetVerdict(*budget)).append(1, '\n');
+        appendBudgetLines(out, *budget);
     }
-    out.append(budgetVerdict(*budget)).append(1, '\n');
-    appendBudgetLines(out, *budget);
+    if (!growth)
+        return;
+    out.append("Gegenüber Vergleich: ").append(growthText(*growth)).append(1, '\n');
+    if (growth->exceeded)
+        out.append(growthExceededText(*growth)).append(1, '\n');
 }
 
 } // namespace
 
 void appendPageText(std::string& out, const analysis::PageResult& result,
-                    const ReportSettings& settings, bool showMissing, const BudgetOutcome* budget) {
+                    const ReportSettings& settings, bool showMissing, const BudgetOutcome* budget,
+                    const Growth* growth) {
     appendVisible(out, result.fileNameLabel);
     out += '\n';
     for (const analysis::ListedFile& file : result.files) {
@@ -149,7 +177,7 @@ void appendPageText(std::string& out, const analysis::PageResult& result,
         out.append(1, '\t').append(file.sizeText).append(1, '\n');
     }
     out.append(result.sizeLabel).append(1, '\n');
-    appendVerdict(out, result.verdict, budget);
+    appendVerdict(out, result.verdict, budget, growth);
     for (const analysis::RateLine& rate : result.rates)
         out.append(rate.label).append(1, '\n');
     if (showMissing) {
@@ -197,7 +225,7 @@ std::string filesText(std::size_t count) {
 
 void appendWebPageText(std::string& out, const analysis::WebPageResult& result,
                        const ReportSettings& settings, bool showMissing,
-                       const BudgetOutcome* budget) {
+                       const BudgetOutcome* budget, const Growth* growth) {
     out += "Datei: ";
     appendVisible(out, result.page);
     out += '\n';
@@ -239,7 +267,7 @@ void appendWebPageText(std::string& out, const analysis::WebPageResult& result,
     }
     if (result.judged == analysis::JudgedSize::Gzip)
         out.append("Urteil und Ladezeiten nach der Übertragung mit gzip:\n");
-    appendVerdict(out, analysis::verdictText(result.overBudget, result.budget), budget);
+    appendVerdict(out, analysis::verdictText(result.overBudget, result.budget), budget, growth);
     for (const analysis::RateLine& rate : result.rates)
         out.append(rate.label).append(1, '\n');
     for (const analysis::CaseMismatch& mismatch : result.caseMismatches) {

@@ -20,20 +20,23 @@ void appendVisible(std::string& out, std::string_view text);
 /// text, "Gesamtgröße: …", the verdict and the six time lines; with
 /// showMissing also one line per missing reference ("Fehlt in Zeile N: …").
 /// With a budget, its verdict stands in the verdict's place, followed by
-/// appendBudgetLines.
+/// appendBudgetLines. With a growth (--baseline), a line "Gegenüber
+/// Vergleich: …" follows the verdict, and "Wachstum über der Grenze (…)!"
+/// when it grew more than --max-growth allows.
 void appendPageText(std::string& out, const analysis::PageResult& result,
                     const ReportSettings& settings, bool showMissing,
-                    const BudgetOutcome* budget = nullptr);
+                    const BudgetOutcome* budget = nullptr, const Growth* growth = nullptr);
 
 /// Appends one page of the web analysis as text: "Datei: …", each file as
 /// path (below the site root), tab, kind, tab and size text, "Gesamtgröße: …"
 /// with one line per kind that has files, the verdict, the six time lines,
 /// one warning per case mismatch, the number of references to other
 /// servers when there are any; with showMissing also one line per missing
-/// reference ("Fehlt in Zeile N (img src): …"). A budget as in appendPageText.
+/// reference ("Fehlt in Zeile N (img src): …"). A budget and a growth as in
+/// appendPageText.
 void appendWebPageText(std::string& out, const analysis::WebPageResult& result,
                        const ReportSettings& settings, bool showMissing,
-                       const BudgetOutcome* budget = nullptr);
+                       const BudgetOutcome* budget = nullptr, const Growth* growth = nullptr);
 
 /// The display path of a file of the web analysis: below the site root with
 /// "/" between names, or its full path with settings.fullPaths.

@@ -3,6 +3,7 @@
 // from a list, writes the results in the chosen forms, and tells through its
 // exit status whether every page stays within its budget.
 
+#include "Baseline.h"
 #include "BudgetFile.h"
 #include "CiReport.h"
 #include "JsonReport.h"
@@ -90,10 +91,12 @@ struct Options {
     bool nulSeparated = false;
     platform::WalkOptions walk;
     std::int64_t budget = analysis::kSizeLimit;
-    std::optional<std::string> root;         ///< --root, as given
-    std::optional<std::string> budgetFile;   ///< --budget, as given
-    bool compressed = false;                 ///< --compressed
-    std::vector<check::SitePattern> exclude; ///< --exclude, in the order given
+    std::optional<std::string> root;           ///< --root, as given
+    std::optional<std::string> budgetFile;     ///< --budget, as given
+    bool compressed = false;                   ///< --compressed
+    std::vector<check::SitePattern> exclude;   ///< --exclude, in the order given
+    std::optional<std::string> baselineFile;   ///< --baseline, as given
+    std::optional<check::MaxGrowth> maxGrowth; ///< --max-growth
     std::vector<PageArgument> pages;
 };
 
@@ -120,6 +123,14 @@ void setBudget(Options& options, std::string_view value) {
         usageError("Ungültige Grenze „" + visible(value) +
                    "“: eine ganze Zahl von Byte ab 1 wird erwartet.");
     options.budget = budget;
+}
+
+void setMaxGrowth(Options& options, std::string_view value) {
+    options.maxGrowth = check::parseMaxGrowth(value);
+    if (!options.maxGrowth)
+        usageError("Ungültige Wachstumsgrenze „" + visible(value) +
+                   "“: eine ganze Zahl von Byte ab 0 oder ein Anteil wie „5%“ oder „2.5%“ "
+                   "wird erwartet.");
 }
 
 void setFormat(Options& options, std::string_view form) {
@@ -228,6 +239,24 @@ constexpr OptionRow kOptions[] = {
      "mit allem darunter, mit „/“ am Ende nur Ordner).\n"
      "Ausgelassene Ordner werden nicht gelesen, Dateien\n"
      "nicht gezählt; fehlende Dateien werden weiter genannt"},
+    {"--baseline", "", "DATEI",
+     [](Options& o, std::string_view file) {
+         o.baselineFile = std::string(file);
+         o.settings.baseline = true;
+     },
+     "jede Seite mit einem früheren Bericht von --json\n"
+     "(DATEI) vergleichen: Wachstum in Byte und Prozent\n"
+     "der Größe, nach der geurteilt wird, neue und\n"
+     "entfernte Seiten. Seiten werden über ihren Pfad\n"
+     "unter dem Wurzelordner („sitePath“) zugeordnet,\n"
+     "in einem Bericht ohne ihn über den vollen Pfad.\n"
+     "Der Bericht muss aus einem Lauf mit denselben\n"
+     "Optionen (--web, --compressed) stammen"},
+    {"--max-growth", "", "N|N%", setMaxGrowth,
+     "mit --baseline: eine Seite, die um mehr als N Byte\n"
+     "oder N Prozent (auch „2.5%“) ihrer früheren Größe\n"
+     "gewachsen ist, lässt den Lauf scheitern\n"
+     "(Rückgabewert 1); neue Seiten nie"},
     {"--full-paths", "", "", [](Options& o, std::string_view) { o.settings.fullPaths = true; },
      "volle Pfade statt der gekürzten Anzeigepfade ausgeben\n"
      "(Duplikate und Summen bleiben die des Fensters)"},
@@ -292,10 +321,13 @@ constexpr std::string_view kHelpIntro =
     "  <Anzeigepfad><Tabulator><Größe>      je gelistete Datei\n"
     "  Gesamtgröße: <Größe>\n"
     "  Datei größer als 35 KB!  oder  Dateigröße ist OK!\n"
+    "  Gegenüber Vergleich: +1.234 Byte (+3,5 %)     nur mit --baseline\n"
     "  14,4K: <Sekunden> sec  …   128K: <Sekunden> sec   (sechs Zeilen)\n"
     "Nach mehreren Seiten folgt eine Zeile „Zusammenfassung: …“ mit der Zahl der\n"
     "Seiten, der Seiten über der Grenze, mit fehlenden Dateien und mit Fehlern und\n"
-    "der schwersten Seite.\n"
+    "der schwersten Seite; mit --baseline vor ihr die entfernten Seiten, je eine\n"
+    "Zeile „Entfernt gegenüber Vergleich: …“, und in ihr die Zahl der Seiten über\n"
+    "der Wachstumsgrenze, der neuen und der entfernten.\n"
     "Steuerzeichen in Namen erscheinen sichtbar als \\n, \\t, \\r, \\xHH oder\n"
     "\\u0080 … \\u009F.\n"
     "\n"
@@ -319,10 +351,12 @@ constexpr std::string_view kHelpOutro =
     "     eine Seite wurde bei der Suche nach Dateien nicht gefunden, die\n"
     "     Ausgabe konnte nicht geschrieben werden, die Budgetdatei von --budget\n"
     "     konnte nicht gelesen werden oder ist keine (dann wird keine Seite\n"
-    "     analysiert), oder der Aufruf war fehlerhaft\n"
+    "     analysiert), der Vergleichsbericht von --baseline ebenso oder passt\n"
+    "     nicht zu diesem Lauf, oder der Aufruf war fehlerhaft\n"
     "  3  mit --strict: eine Seite nennt Dateien, die es nicht gibt\n"
     "  1  mindestens eine Seite erreicht die Grenze (35.000 Byte oder --limit)\n"
-    "     oder überschreitet das Budget von --budget, das für sie gilt\n"
+    "     oder überschreitet das Budget von --budget, das für sie gilt, oder\n"
+    "     wächst gegenüber --baseline um mehr als --max-growth\n"
     "  0  jede Seite bleibt unter der Grenze oder in ihrem Budget\n";
 
 std::string helpText() {
@@ -434,6 +468,8 @@ Options parseArguments(int argc, char** argv) {
         usageError("Die Option „--root“ gilt nur mit „--web“ oder „--budget“.");
     if (options.compressed && !options.settings.web)
         usageError("Die Option „--compressed“ gilt nur mit „--web“.");
+    if (options.maxGrowth && !options.baselineFile)
+        usageError("Die Option „--max-growth“ gilt nur mit „--baseline“.");
     return options;
 }
 
@@ -441,8 +477,9 @@ Options parseArguments(int argc, char** argv) {
 struct Page {
     std::string name;
     std::string fullPath;
-    std::string error; ///< set when the page failed before its analysis
-    std::string root;  ///< the site root's full path
+    std::string error;    ///< set when the page failed before its analysis
+    std::string root;     ///< the site root's full path
+    std::string sitePath; ///< as PageOutcome::sitePath
 };
 
 /// A page's name, and the folder argument it was found in (empty when it was named).
@@ -548,6 +585,8 @@ public:
     int execute() {
         if (m_options.budgetFile && !readBudgets(*m_options.budgetFile))
             return kFailed;
+        if (m_options.baselineFile && !readBaseline(*m_options.baselineFile))
+            return kFailed;
         const auto fs = platform::makeHostFileSystem();
         // One run checks the site as it stands: a picture that a thousand
         // pages show is looked up once, not once per page.
@@ -584,6 +623,11 @@ public:
         ahead.reset();
         m_progress->hide();
 
+        if (m_matcher) {
+            const std::vector<check::BaselinePage> removed = m_matcher->untaken();
+            for (const auto& writer : writers)
+                writer->removedPages(removed);
+        }
         for (const auto& writer : writers)
             writer->finish();
         bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
@@ -646,10 +690,8 @@ private:
         return file;
     }
 
-    // Reads the budget file before anything else, and names once what no
-    // page of this run can check. False, with the reason told, when it is refused.
-    bool readBudgets(const std::string& path) {
-        const std::string shown = "quendal-check: " + visible(path);
+    /// The whole file at path; nothing when it cannot be read.
+    static std::optional<std::string> readWhole(const std::string& path) {
         std::string text;
         bool readable = false;
         if (std::FILE* in = std::fopen(path.c_str(), "rb")) {
@@ -659,12 +701,42 @@ private:
             readable = std::ferror(in) == 0;
             std::fclose(in);
         }
-        if (!readable) {
+        if (!readable)
+            return std::nullopt;
+        return text;
+    }
+
+    // Reads the earlier report before any page, so that a report that does
+    // not fit ends the run before a long analysis rather than after it.
+    bool readBaseline(const std::string& path) {
+        const std::string shown = "quendal-check: " + visible(path);
+        const std::optional<std::string> text = readWhole(path);
+        if (!text) {
             message(shown + ": Die Datei kann nicht gelesen werden.");
             return false;
         }
         try {
-            m_budgets = check::readBudgetFile(text);
+            m_baseline =
+                check::readBaselineFile(*text, m_options.settings.web, m_options.compressed);
+        } catch (const check::BaselineFileError& error) {
+            message(shown + ", Zeile " + std::to_string(error.line) + ": " + error.reason);
+            return false;
+        }
+        m_matcher = std::make_unique<check::BaselineMatcher>(*m_baseline);
+        return true;
+    }
+
+    // Reads the budget file before anything else, and names once what no
+    // page of this run can check. False, with the reason told, when it is refused.
+    bool readBudgets(const std::string& path) {
+        const std::string shown = "quendal-check: " + visible(path);
+        const std::optional<std::string> text = readWhole(path);
+        if (!text) {
+            message(shown + ": Die Datei kann nicht gelesen werden.");
+            return false;
+        }
+        try {
+            m_budgets = check::readBudgetFile(*text);
         } catch (const check::BudgetFileError& error) {
             message(shown + ", Zeile " + std::to_string(error.line) + ": " + error.reason);
             return false;
@@ -714,13 +786,17 @@ private:
         pages.reserve(names.size());
         const std::string root = m_options.root ? fs.pagePath(*m_options.root) : std::string();
         for (PageName& name : names) {
-            Page page{std::move(name.name), {}, {}, {}};
+            Page page{std::move(name.name), {}, {}, {}, {}};
             try {
                 page.fullPath = fs.pagePath(page.name);
                 page.root = !root.empty() ? root
                             : !name.folder.empty()
                                 ? fs.pagePath(name.folder)
                                 : analysis::pageFolder(page.fullPath, fs.separator());
+                // A page named on its own has no site around it: its own
+                // folder as the root would make every named index.html one page.
+                if (!root.empty() || !name.folder.empty())
+                    page.sitePath = check::sitePathBelow(page.fullPath, page.root, fs.separator());
             } catch (const std::exception& e) {
                 page.fullPath = page.name;
                 page.error = platform::errorBoxText(e.what());
@@ -729,6 +805,8 @@ private:
                 check::anyMatches(m_options.exclude,
                                   check::sitePathBelow(page.fullPath, page.root, fs.separator())))
                 continue;
+            if (page.sitePath.empty())
+                page.sitePath = page.name;
             pages.push_back(std::move(page));
         }
         return pages;
@@ -776,7 +854,7 @@ private:
                      const std::vector<std::unique_ptr<check::ReportWriter>>& writers,
                      bool stdoutIsTerminal, ReadAhead* ahead, std::size_t index) {
         check::PageOutcome outcome{page.name,  page.fullPath, nullptr, nullptr,
-                                   page.error, 0.0,           nullptr};
+                                   page.error, 0.0,           nullptr, page.sitePath};
         std::optional<analysis::PageResult> result;
         std::optional<analysis::WebPageResult> web;
         // Taken for every page, so that the reading ahead moves on past pages that failed.
@@ -845,6 +923,15 @@ private:
                 budget = check::checkBudget(*applies, check::pageWeights(outcome));
         }
         outcome.budget = budget ? &*budget : nullptr;
+        // Taken for a page that failed too: it is still there, not removed.
+        std::optional<check::Growth> growth;
+        if (m_matcher) {
+            const check::BaselinePage* earlier = m_matcher->take(page.sitePath, page.fullPath);
+            if (result || web)
+                growth =
+                    check::growthAgainst(earlier, check::judgedBytes(outcome), m_options.maxGrowth);
+        }
+        outcome.growth = growth ? &*growth : nullptr;
 
         if (stdoutIsTerminal && m_progress)
             m_progress->hide();
@@ -858,7 +945,7 @@ private:
         if (web ? check::missingFails(m_options.settings, *web)
                 : check::missingFails(m_options.settings, *result))
             raise(m_status, kMissingReferences);
-        if (check::pageOverBudget(outcome))
+        if (check::pageOverBudget(outcome) || check::growthExceeded(outcome))
             raise(m_status, kOverBudget);
     }
 
@@ -870,7 +957,9 @@ private:
     std::unique_ptr<analysis::WebSession> m_web;
     /// Each distinct file's transfer sizes, compressed once in the run (--compressed).
     std::unique_ptr<analysis::TransferSizeCache> m_sizes;
-    std::vector<check::Budget> m_budgets; ///< --budget's, in file order
+    std::vector<check::Budget> m_budgets;              ///< --budget's, in file order
+    std::optional<check::BaselineReport> m_baseline;   ///< --baseline's
+    std::unique_ptr<check::BaselineMatcher> m_matcher; ///< over m_baseline
     /// Each page list read, by its name as given.
     std::vector<std::pair<std::string, std::optional<platform::FileIdentity>>> m_lists;
 };

@@ -285,7 +285,7 @@ TEST_F(CheckTest, JsonCarriesTheSameFacts) {
     const std::string expected =
         "{\"schemaVersion\": 1, \"pages\": [\n"
         "  {\"page\": \"" +
-        json(shown(page)) +
+        json(shown(page)) + "\", \"sitePath\": \"" + json(page.string()) +
         "\",\n"
         "   \"files\": [\n"
         "     {\"path\": \"" +
@@ -313,7 +313,7 @@ TEST_F(CheckTest, JsonCarriesTheSameFacts) {
         "\"text\": \"0.3\", \"label\": \" 128K: 0.3 sec\"}],\n"
         "   \"missing\": []},\n"
         "  {\"page\": \"" +
-        json(missing) +
+        json(missing) + "\", \"sitePath\": \"" + json(missing) +
         "\", \"error\": \"Datei nicht gefunden.\"}\n"
         "]}\n";
     EXPECT_EQ(run.out, expected);
