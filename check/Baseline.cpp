@@ -13,24 +13,12 @@ namespace check {
 
 namespace {
 
-[[noreturn]] void refuse(std::uint64_t line, std::string reason) {
-    throw BaselineFileError{line, std::move(reason)};
-}
-
 std::string quoted(std::string_view text) {
     return "„" + std::string(text) + "“";
 }
 
 std::string_view versionKind(std::int64_t version) {
     return version == 2 ? "--web" : "klassische Analyse";
-}
-
-const JsonValue& expect(const JsonValue& value, JsonValue::Type type, std::string_view what,
-                        std::string_view expected) {
-    if (value.type != type)
-        refuse(value.line, std::string(what) + " muss " + std::string(expected) + " sein, nicht " +
-                               std::string(value.typeText()) + ".");
-    return value;
 }
 
 /// A whole number as written, or nothing ("1.5", "1e3", out of range).
@@ -94,25 +82,25 @@ std::optional<std::string> name(const JsonValue& entry, std::string_view key) {
     const JsonValue* value = entry.member(key);
     if (!value)
         return std::nullopt;
-    expect(*value, JsonValue::Type::String, quoted(key), "eine Zeichenkette");
+    expectType(*value, JsonValue::Type::String, quoted(key), "eine Zeichenkette");
     const std::string bytesKey = std::string(key) + "Bytes";
     const JsonValue* bytes = entry.member(bytesKey);
     if (!bytes)
         return value->text;
-    expect(*bytes, JsonValue::Type::String, quoted(bytesKey), "eine Zeichenkette");
+    expectType(*bytes, JsonValue::Type::String, quoted(bytesKey), "eine Zeichenkette");
     std::optional<std::string> decoded = fromBase64(bytes->text);
     if (!decoded)
-        refuse(bytes->line, quoted(bytesKey) + " ist kein Base64.");
+        refuseAt(bytes->line, quoted(bytesKey) + " ist kein Base64.");
     return decoded;
 }
 
 std::int64_t size(const JsonValue& entry, std::string_view key) {
     const JsonValue* value = entry.member(key);
     if (!value)
-        refuse(entry.line, "Eine analysierte Seite braucht " + quoted(key) + ".");
+        refuseAt(entry.line, "Eine analysierte Seite braucht " + quoted(key) + ".");
     const std::optional<std::int64_t> number = wholeNumber(*value);
     if (!number || *number < 0)
-        refuse(value->line, quoted(key) + " muss eine ganze Zahl ab 0 sein.");
+        refuseAt(value->line, quoted(key) + " muss eine ganze Zahl ab 0 sein.");
     return *number;
 }
 
@@ -121,68 +109,63 @@ std::int64_t judgedSize(const JsonValue& entry, int version, bool compressed) {
     bool gzip = false;
     if (version == 2) {
         if (const JsonValue* judged = entry.member("judgedSize")) {
-            expect(*judged, JsonValue::Type::String, "„judgedSize“", "eine Zeichenkette");
+            expectType(*judged, JsonValue::Type::String, "„judgedSize“", "eine Zeichenkette");
             if (judged->text != "gzip" && judged->text != "onDisk")
-                refuse(judged->line, quoted(judged->text) +
-                                         " ist keine Größe für „judgedSize“ (bekannt: „onDisk“, "
-                                         "„gzip“).");
+                refuseAt(judged->line, quoted(judged->text) +
+                                           " ist keine Größe für „judgedSize“ (bekannt: „onDisk“, "
+                                           "„gzip“).");
             gzip = judged->text == "gzip";
         } else {
             gzip = entry.member("gzipBytes") != nullptr;
         }
     }
     if (compressed && !gzip)
-        refuse(entry.line,
-               "Der Vergleichsbericht hat für diese Seite keine gzip-Größe: er wurde ohne "
-               "--compressed erstellt, dieser Lauf urteilt nach der gzip-Größe. Bitte den "
-               "Vergleichsbericht mit „--web --compressed --json“ erstellen.");
+        refuseAt(entry.line,
+                 "Der Vergleichsbericht hat für diese Seite keine gzip-Größe: er wurde ohne "
+                 "--compressed erstellt, dieser Lauf urteilt nach der gzip-Größe. Bitte den "
+                 "Vergleichsbericht mit „--web --compressed --json“ erstellen.");
     if (!compressed && gzip)
-        refuse(entry.line,
-               "Der Vergleichsbericht urteilt nach der gzip-Größe (--compressed), dieser Lauf "
-               "nach der Größe auf dem Datenträger. Bitte den Vergleichsbericht ohne "
-               "--compressed erstellen oder diesen Lauf mit --compressed starten.");
+        refuseAt(entry.line,
+                 "Der Vergleichsbericht urteilt nach der gzip-Größe (--compressed), dieser Lauf "
+                 "nach der Größe auf dem Datenträger. Bitte den Vergleichsbericht ohne "
+                 "--compressed erstellen oder diesen Lauf mit --compressed starten.");
     return size(entry, gzip ? "gzipBytes" : "totalBytes");
 }
 
 } // namespace
 
 BaselineReport readBaselineFile(std::string_view text, bool web, bool compressed) {
-    JsonValue root;
-    try {
-        root = parseJson(text);
-    } catch (const JsonError& e) {
-        refuse(e.line(), e.what());
-    }
-    expect(root, JsonValue::Type::Object, "Der Vergleichsbericht",
-           "ein Objekt (ein Bericht von quendal-check --json)");
+    const JsonValue root = parseJson(text);
+    expectType(root, JsonValue::Type::Object, "Der Vergleichsbericht",
+               "ein Objekt (ein Bericht von quendal-check --json)");
     const JsonValue* version = root.member("schemaVersion");
     if (!version)
-        refuse(root.line, "Der Vergleichsbericht braucht „schemaVersion“ (ein Bericht von "
-                          "quendal-check --json).");
-    expect(*version, JsonValue::Type::Number, "„schemaVersion“", "eine Zahl");
+        refuseAt(root.line, "Der Vergleichsbericht braucht „schemaVersion“ (ein Bericht von "
+                            "quendal-check --json).");
+    expectType(*version, JsonValue::Type::Number, "„schemaVersion“", "eine Zahl");
     const std::optional<std::int64_t> number = wholeNumber(*version);
     if (!number || (*number != 1 && *number != 2))
-        refuse(version->line, "Der Vergleichsbericht hat schemaVersion " + version->text +
-                                  ", die dieses Programm nicht kennt (es kennt 1 und 2).");
+        refuseAt(version->line, "Der Vergleichsbericht hat schemaVersion " + version->text +
+                                    ", die dieses Programm nicht kennt (es kennt 1 und 2).");
     const int wanted = web ? 2 : 1;
     if (*number != wanted)
-        refuse(version->line, "Der Vergleichsbericht hat schemaVersion " + std::to_string(*number) +
-                                  " (" + std::string(versionKind(*number)) +
-                                  "), dieser Lauf schreibt " + std::to_string(wanted) + " (" +
-                                  std::string(versionKind(wanted)) +
-                                  "); bitte mit denselben Optionen erstellen.");
+        refuseAt(version->line,
+                 "Der Vergleichsbericht hat schemaVersion " + std::to_string(*number) + " (" +
+                     std::string(versionKind(*number)) + "), dieser Lauf schreibt " +
+                     std::to_string(wanted) + " (" + std::string(versionKind(wanted)) +
+                     "); bitte mit denselben Optionen erstellen.");
     const JsonValue* pages = root.member("pages");
     if (!pages)
-        refuse(root.line, "Der Vergleichsbericht braucht „pages“.");
-    expect(*pages, JsonValue::Type::Array, "„pages“", "eine Liste");
+        refuseAt(root.line, "Der Vergleichsbericht braucht „pages“.");
+    expectType(*pages, JsonValue::Type::Array, "„pages“", "eine Liste");
 
     BaselineReport report;
     for (const JsonValue& entry : pages->items) {
-        expect(entry, JsonValue::Type::Object, "Ein Eintrag von „pages“", "ein Objekt");
+        expectType(entry, JsonValue::Type::Object, "Ein Eintrag von „pages“", "ein Objekt");
         BaselinePage page;
         std::optional<std::string> full = name(entry, "page");
         if (!full)
-            refuse(entry.line, "Ein Eintrag von „pages“ braucht „page“.");
+            refuseAt(entry.line, "Ein Eintrag von „pages“ braucht „page“.");
         page.page = std::move(*full);
         if (std::optional<std::string> sitePath = name(entry, "sitePath"))
             page.sitePath = std::move(*sitePath);

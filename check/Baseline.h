@@ -27,18 +27,12 @@ struct BaselineReport {
     bool bySitePath = true;
 };
 
-/// A report refused: the 1-based line and the reason, in German, a sentence.
-struct BaselineFileError {
-    std::uint64_t line = 0;
-    std::string reason;
-};
-
 /// Reads text, a report of quendal-check --json, for a run with or without
 /// the web analysis (web) and judging gzip sizes or not (compressed). The
 /// report must have the schemaVersion such a run writes and judge the same
 /// size, since a comparison of gzip sizes with sizes on disk, or of the two
 /// analyses' totals, would be a growth that is none. Throws
-/// BaselineFileError for a file that is not JSON, not such a report, of
+/// JsonError (JsonReader.h) for a file that is not JSON, not such a report, of
 /// another or unknown schemaVersion, or judged by the other size.
 [[nodiscard]] BaselineReport readBaselineFile(std::string_view text, bool web, bool compressed);
 

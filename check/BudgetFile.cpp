@@ -13,10 +13,6 @@ constexpr std::array<std::string_view, kResourceTypeCount> kTypeNames = {
     "document", "font", "image", "media", "other", "script", "stylesheet", "third-party", "total",
 };
 
-[[noreturn]] void refuse(std::uint64_t line, std::string reason) {
-    throw BudgetFileError{line, std::move(reason)};
-}
-
 std::string quoted(std::string_view text) {
     return "„" + std::string(text) + "“";
 }
@@ -29,97 +25,90 @@ void allowOnly(const JsonValue& object, std::string_view what,
             std::string list;
             for (const std::string_view a : allowed)
                 list += (list.empty() ? "" : ", ") + quoted(a);
-            refuse(value.line, quoted(name) + " ist kein Eintrag " + std::string(what) +
-                                   " (erlaubt: " + list + ").");
+            refuseAt(value.line, quoted(name) + " ist kein Eintrag " + std::string(what) +
+                                     " (erlaubt: " + list + ").");
         }
-}
-
-const JsonValue& expect(const JsonValue& value, JsonValue::Type type, std::string_view what,
-                        std::string_view expected) {
-    if (value.type != type)
-        refuse(value.line, std::string(what) + " muss " + std::string(expected) + " sein, nicht " +
-                               std::string(value.typeText()) + ".");
-    return value;
 }
 
 const JsonValue& required(const JsonValue& object, std::string_view name, std::string_view what) {
     const JsonValue* value = object.member(name);
     if (!value)
-        refuse(object.line, std::string(what) + " braucht " + quoted(name) + ".");
+        refuseAt(object.line, std::string(what) + " braucht " + quoted(name) + ".");
     return *value;
 }
 
 double budgetNumber(const JsonValue& entry) {
     const JsonValue& budget = required(entry, "budget", "Ein Eintrag");
-    expect(budget, JsonValue::Type::Number, "„budget“", "eine Zahl");
+    expectType(budget, JsonValue::Type::Number, "„budget“", "eine Zahl");
     if (budget.number < 0)
-        refuse(budget.line, "„budget“ darf nicht negativ sein.");
+        refuseAt(budget.line, "„budget“ darf nicht negativ sein.");
     return budget.number;
 }
 
 std::vector<ResourceLimit> readLimits(const JsonValue& list, std::string_view listName) {
-    expect(list, JsonValue::Type::Array, quoted(listName), "eine Liste");
+    expectType(list, JsonValue::Type::Array, quoted(listName), "eine Liste");
     std::vector<ResourceLimit> limits;
     for (const JsonValue& entry : list.items) {
-        expect(entry, JsonValue::Type::Object, "Ein Eintrag von " + quoted(listName), "ein Objekt");
+        expectType(entry, JsonValue::Type::Object, "Ein Eintrag von " + quoted(listName),
+                   "ein Objekt");
         allowOnly(entry, "von " + quoted(listName), {"resourceType", "budget"});
         const JsonValue& type = required(entry, "resourceType", "Ein Eintrag");
-        expect(type, JsonValue::Type::String, "„resourceType“", "eine Zeichenkette");
+        expectType(type, JsonValue::Type::String, "„resourceType“", "eine Zeichenkette");
         const auto known = std::find(kTypeNames.begin(), kTypeNames.end(), type.text);
         if (known == kTypeNames.end()) {
             std::string names;
             for (const std::string_view name : kTypeNames)
                 names += (names.empty() ? "" : ", ") + std::string(name);
-            refuse(type.line,
-                   quoted(type.text) + " ist keine Art von Ressource (bekannt: " + names + ").");
+            refuseAt(type.line,
+                     quoted(type.text) + " ist keine Art von Ressource (bekannt: " + names + ").");
         }
         const auto kind = static_cast<ResourceType>(known - kTypeNames.begin());
         for (const ResourceLimit& earlier : limits)
             if (earlier.type == kind)
-                refuse(type.line, quoted(type.text) + " steht zweimal in " + quoted(listName) +
-                                      " (zuerst in Zeile " + std::to_string(earlier.line) + ").");
+                refuseAt(type.line, quoted(type.text) + " steht zweimal in " + quoted(listName) +
+                                        " (zuerst in Zeile " + std::to_string(earlier.line) + ").");
         limits.push_back({kind, budgetNumber(entry), entry.line});
     }
     return limits;
 }
 
 std::vector<TimingLimit> readTimings(const JsonValue& list) {
-    expect(list, JsonValue::Type::Array, "„timings“", "eine Liste");
+    expectType(list, JsonValue::Type::Array, "„timings“", "eine Liste");
     std::vector<TimingLimit> timings;
     for (const JsonValue& entry : list.items) {
-        expect(entry, JsonValue::Type::Object, "Ein Eintrag von „timings“", "ein Objekt");
+        expectType(entry, JsonValue::Type::Object, "Ein Eintrag von „timings“", "ein Objekt");
         allowOnly(entry, "von „timings“", {"metric", "budget", "tolerance"});
         const JsonValue& metric = required(entry, "metric", "Ein Eintrag von „timings“");
-        expect(metric, JsonValue::Type::String, "„metric“", "eine Zeichenkette");
+        expectType(metric, JsonValue::Type::String, "„metric“", "eine Zeichenkette");
         for (const TimingLimit& earlier : timings)
             if (earlier.metric == metric.text)
-                refuse(metric.line, quoted(metric.text) + " steht zweimal in „timings“.");
+                refuseAt(metric.line, quoted(metric.text) + " steht zweimal in „timings“.");
         if (const JsonValue* tolerance = entry.member("tolerance"))
-            expect(*tolerance, JsonValue::Type::Number, "„tolerance“", "eine Zahl");
+            expectType(*tolerance, JsonValue::Type::Number, "„tolerance“", "eine Zahl");
         timings.push_back({metric.text, budgetNumber(entry), entry.line});
     }
     return timings;
 }
 
 std::string readPath(const JsonValue& path) {
-    expect(path, JsonValue::Type::String, "„path“", "eine Zeichenkette");
+    expectType(path, JsonValue::Type::String, "„path“", "eine Zeichenkette");
     const std::string& text = path.text;
     if (!text.starts_with('/'))
-        refuse(path.line, "„path“ muss mit „/“ beginnen (der Pfad unter der Wurzel der Site).");
+        refuseAt(path.line, "„path“ muss mit „/“ beginnen (der Pfad unter der Wurzel der Site).");
     const std::size_t dollar = text.find('$');
     if (dollar != std::string::npos && dollar + 1 != text.size())
-        refuse(path.line, "„$“ darf in „path“ nur am Ende stehen.");
+        refuseAt(path.line, "„$“ darf in „path“ nur am Ende stehen.");
     return text;
 }
 
 void readOptions(const JsonValue& options) {
-    expect(options, JsonValue::Type::Object, "„options“", "ein Objekt");
+    expectType(options, JsonValue::Type::Object, "„options“", "ein Objekt");
     allowOnly(options, "von „options“", {"firstPartyHostnames"});
     if (const JsonValue* hosts = options.member("firstPartyHostnames")) {
-        expect(*hosts, JsonValue::Type::Array, "„firstPartyHostnames“", "eine Liste");
+        expectType(*hosts, JsonValue::Type::Array, "„firstPartyHostnames“", "eine Liste");
         for (const JsonValue& host : hosts->items)
-            expect(host, JsonValue::Type::String, "Ein Eintrag von „firstPartyHostnames“",
-                   "eine Zeichenkette");
+            expectType(host, JsonValue::Type::String, "Ein Eintrag von „firstPartyHostnames“",
+                       "eine Zeichenkette");
     }
 }
 
@@ -161,16 +150,11 @@ std::string_view resourceTypeName(ResourceType type) {
 }
 
 std::vector<Budget> readBudgetFile(std::string_view text) {
-    JsonValue root;
-    try {
-        root = parseJson(text);
-    } catch (const JsonError& e) {
-        refuse(e.line(), e.what());
-    }
-    expect(root, JsonValue::Type::Array, "Die Budgetdatei", "eine Liste von Budgets");
+    const JsonValue root = parseJson(text);
+    expectType(root, JsonValue::Type::Array, "Die Budgetdatei", "eine Liste von Budgets");
     std::vector<Budget> budgets;
     for (const JsonValue& entry : root.items) {
-        expect(entry, JsonValue::Type::Object, "Ein Budget", "ein Objekt");
+        expectType(entry, JsonValue::Type::Object, "Ein Budget", "ein Objekt");
         allowOnly(entry, "eines Budgets",
                   {"path", "resourceSizes", "resourceCounts", "timings", "options"});
         Budget budget;

@@ -54,12 +54,6 @@ struct Budget {
     std::vector<TimingLimit> timings;
 };
 
-/// A budget file refused: the 1-based line and the reason, in German.
-struct BudgetFileError {
-    std::uint64_t line = 0;
-    std::string reason;
-};
-
 /// Reads a budget file: a JSON array of budget objects with the members
 /// "path", "resourceSizes", "resourceCounts", "timings" and "options" (the
 /// last is accepted and has no effect here). Refuses, with the line and the
@@ -68,7 +62,7 @@ struct BudgetFileError {
 /// list, a budget that is not a number of at least 0, a path that does not
 /// start with "/" or has "$" other than at its end. Timing metrics are any
 /// names: they are reported as not checked, whatever they are.
-/// Throws BudgetFileError.
+/// Throws JsonError (JsonReader.h).
 [[nodiscard]] std::vector<Budget> readBudgetFile(std::string_view text);
 
 /// Whether pattern, a budget's path, matches sitePath, a page's path below

@@ -329,4 +329,16 @@ JsonValue parseJson(std::string_view text) {
     return Parser(text).document();
 }
 
+void refuseAt(std::uint64_t line, const std::string& reason) {
+    throw JsonError(line, reason);
+}
+
+const JsonValue& expectType(const JsonValue& value, JsonValue::Type type, std::string_view what,
+                            std::string_view expected) {
+    if (value.type != type)
+        refuseAt(value.line, std::string(what) + " muss " + std::string(expected) +
+                                 " sein, nicht " + std::string(value.typeText()) + ".");
+    return value;
+}
+
 } // namespace check

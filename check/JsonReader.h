@@ -25,6 +25,10 @@ private:
 };
 
 struct JsonMember;
+struct JsonValue;
+
+/// Refuses a file at line for reason (German, a sentence): throws JsonError.
+[[noreturn]] void refuseAt(std::uint64_t line, const std::string& reason);
 
 struct JsonValue {
     enum class Type { Null, Boolean, Number, String, Array, Object };
@@ -48,6 +52,11 @@ struct JsonMember {
     std::string name;
     JsonValue value;
 };
+
+/// value, when it is of type; else refuses it: "<what> muss <expected> sein,
+/// nicht <its type>."
+const JsonValue& expectType(const JsonValue& value, JsonValue::Type type, std::string_view what,
+                            std::string_view expected);
 
 /// Parses text as one JSON document (RFC 8259: no comments, no trailing
 /// commas, UTF-8; a byte-order mark at the start is skipped). Nesting deeper

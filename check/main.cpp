@@ -6,6 +6,7 @@
 #include "Baseline.h"
 #include "BudgetFile.h"
 #include "CiReport.h"
+#include "JsonReader.h"
 #include "JsonReport.h"
 #include "JunitReport.h"
 #include "PageBudget.h"
@@ -29,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -690,8 +692,12 @@ private:
         return file;
     }
 
-    /// The whole file at path; nothing when it cannot be read.
-    static std::optional<std::string> readWhole(const std::string& path) {
+    // Reads a JSON file the run needs before its first page (the budgets,
+    // the earlier report) and hands its text to read, so that a file that
+    // does not fit ends the run before a long analysis rather than after it.
+    // False, with the reason told, when it cannot be read or read refuses it.
+    bool readBeforeRun(const std::string& path,
+                       const std::function<void(std::string_view text)>& read) {
         std::string text;
         bool readable = false;
         if (std::FILE* in = std::fopen(path.c_str(), "rb")) {
@@ -701,46 +707,36 @@ private:
             readable = std::ferror(in) == 0;
             std::fclose(in);
         }
-        if (!readable)
-            return std::nullopt;
-        return text;
-    }
-
-    // Reads the earlier report before any page, so that a report that does
-    // not fit ends the run before a long analysis rather than after it.
-    bool readBaseline(const std::string& path) {
         const std::string shown = "quendal-check: " + visible(path);
-        const std::optional<std::string> text = readWhole(path);
-        if (!text) {
+        if (!readable) {
             message(shown + ": Die Datei kann nicht gelesen werden.");
             return false;
         }
         try {
-            m_baseline =
-                check::readBaselineFile(*text, m_options.settings.web, m_options.compressed);
-        } catch (const check::BaselineFileError& error) {
-            message(shown + ", Zeile " + std::to_string(error.line) + ": " + error.reason);
+            read(text);
+        } catch (const check::JsonError& error) {
+            message(shown + ", Zeile " + std::to_string(error.line()) + ": " + error.what());
             return false;
         }
+        return true;
+    }
+
+    bool readBaseline(const std::string& path) {
+        if (!readBeforeRun(path, [this](std::string_view text) {
+                m_baseline =
+                    check::readBaselineFile(text, m_options.settings.web, m_options.compressed);
+            }))
+            return false;
         m_matcher = std::make_unique<check::BaselineMatcher>(*m_baseline);
         return true;
     }
 
-    // Reads the budget file before anything else, and names once what no
-    // page of this run can check. False, with the reason told, when it is refused.
+    // Reads the budget file, and names once what no page of this run can check.
     bool readBudgets(const std::string& path) {
+        if (!readBeforeRun(
+                path, [this](std::string_view text) { m_budgets = check::readBudgetFile(text); }))
+            return false;
         const std::string shown = "quendal-check: " + visible(path);
-        const std::optional<std::string> text = readWhole(path);
-        if (!text) {
-            message(shown + ": Die Datei kann nicht gelesen werden.");
-            return false;
-        }
-        try {
-            m_budgets = check::readBudgetFile(*text);
-        } catch (const check::BudgetFileError& error) {
-            message(shown + ", Zeile " + std::to_string(error.line) + ": " + error.reason);
-            return false;
-        }
         for (const check::NotChecked& note : check::notCheckable(m_budgets, m_options.settings.web))
             message(shown + ", Zeile " + std::to_string(note.line) + ": " + note.description);
         return true;

@@ -43,14 +43,6 @@ protected:
     TempDir m_dir;
 };
 
-std::vector<std::string> startingWith(const std::string& text, std::string_view prefix) {
-    std::vector<std::string> found;
-    for (const std::string& line : lines(text))
-        if (line.starts_with(prefix))
-            found.push_back(line);
-    return found;
-}
-
 std::string joined(const std::vector<std::string>& args) {
     std::string text;
     for (const std::string& arg : args)
@@ -318,13 +310,7 @@ TEST_F(BaselineRunTest, JsonCarriesEachComparisonAndMatchesItsSchema) {
     change();
     m_dir.write("missing.html", std::string(10, 'x'));
     m_dir.write("site/sub/page.html", "");
-    const fs::path schema = fs::path(QUENDAL_SOURCE_DIR) / "docs/quendal-check.schema.json";
     const std::string program =
-        "import json, sys\n"
-        "from jsonschema import Draft202012Validator\n"
-        "schema = json.load(open(sys.argv[1]))\n"
-        "doc = json.load(open(sys.argv[2], encoding='utf-8'))\n"
-        "Draft202012Validator(schema).validate(doc)\n"
         "for page in doc['pages']:\n"
         "    b = page['baseline']\n"
         "    print(page['sitePath'], b if b is None else (b['bytes'], b['growthBytes'], "
@@ -354,8 +340,7 @@ TEST_F(BaselineRunTest, JsonCarriesEachComparisonAndMatchesItsSchema) {
         const fs::path out = m_dir.path() / "report.json";
         const ProcessResult run = runCheck(args, m_dir.path(), out);
         EXPECT_EQ(run.status, 1) << run.err;
-        const auto [valid, output] =
-            runPython(program, {schema.string(), out.string()}, m_dir.path());
+        const auto [valid, output] = validatedReport(out, program, m_dir.path());
         ASSERT_TRUE(valid) << output;
         EXPECT_EQ(output, "/blog/index.html (2000, -24, -1.2, False)\n"
                           "/index.html (1000, 100, 10, True)\n"
@@ -389,13 +374,7 @@ TEST_F(BaselineRunTest, CiFormsFailAPageGrownPastTheLimit) {
               std::string::npos)
         << markdown.out;
 
-    const auto [parsed, output] =
-        runPython("import sys, xml.etree.ElementTree as ET\n"
-                  "for case in ET.parse(sys.argv[1]).getroot().iter('testcase'):\n"
-                  "    failure = case.find('failure')\n"
-                  "    print(failure is not None and (failure.get('type'), "
-                  "failure.get('message')))\n",
-                  {(m_dir.path() / "bericht.xml").string()}, m_dir.path());
+    const auto [parsed, output] = junitFailures(m_dir.path() / "bericht.xml", m_dir.path());
     ASSERT_TRUE(parsed) << output;
     EXPECT_EQ(output, "False\n('growth', '" + failure + "')\nFalse\n");
 

@@ -120,9 +120,9 @@ TEST(BudgetFileTest, RefusesWhatTheFormatDoesNotAllow) {
         try {
             (void)readBudgetFile(c.text);
             ADD_FAILURE() << "accepted";
-        } catch (const BudgetFileError& e) {
-            EXPECT_EQ(e.line, c.line);
-            EXPECT_NE(e.reason.find(c.reasonPart), std::string::npos) << e.reason;
+        } catch (const JsonError& e) {
+            EXPECT_EQ(e.line(), c.line);
+            EXPECT_NE(std::string(e.what()).find(c.reasonPart), std::string::npos) << e.what();
         }
     }
 }

@@ -59,14 +59,6 @@ protected:
     TempDir m_dir;
 };
 
-std::vector<std::string> startingWith(const std::string& text, std::string_view prefix) {
-    std::vector<std::string> found;
-    for (const std::string& line : lines(text))
-        if (line.starts_with(prefix))
-            found.push_back(line);
-    return found;
-}
-
 TEST_F(BudgetRunTest, TextNamesEachLimitOverAndWhatWasNotChecked) {
     struct Case {
         bool web;
@@ -186,13 +178,7 @@ TEST_F(BudgetRunTest, RefusedBudgetFileStopsTheRunBeforeAnyPage) {
 }
 
 TEST_F(BudgetRunTest, JsonCarriesEveryLimitAndMatchesItsSchema) {
-    const fs::path schema = fs::path(QUENDAL_SOURCE_DIR) / "docs/quendal-check.schema.json";
     const std::string program =
-        "import json, sys\n"
-        "from jsonschema import Draft202012Validator\n"
-        "schema = json.load(open(sys.argv[1]))\n"
-        "doc = json.load(open(sys.argv[2], encoding='utf-8'))\n"
-        "Draft202012Validator(schema).validate(doc)\n"
         "print(doc['schemaVersion'])\n"
         "for page in doc['pages']:\n"
         "    b = page['budget']\n"
@@ -243,8 +229,7 @@ TEST_F(BudgetRunTest, JsonCarriesEveryLimitAndMatchesItsSchema) {
         const fs::path out = m_dir.path() / "report.json";
         const ProcessResult run = runCheck(c.args, m_dir.path(), out);
         ASSERT_NE(run.status, 2) << run.err;
-        const auto [valid, output] =
-            runPython(program, {schema.string(), out.string()}, m_dir.path());
+        const auto [valid, output] = validatedReport(out, program, m_dir.path());
         ASSERT_TRUE(valid) << output;
         EXPECT_EQ(output, c.expected);
     }
@@ -254,13 +239,7 @@ TEST_F(BudgetRunTest, JunitFailureNamesTheBudgetAndEachExcess) {
     const ProcessResult run = runCheck(
         {"--web", "--budget", "budget.json", "--junit", "bericht.xml", "-q", "site"}, m_dir.path());
     EXPECT_EQ(run.status, 1) << run.err;
-    const auto [parsed, output] =
-        runPython("import sys, xml.etree.ElementTree as ET\n"
-                  "for case in ET.parse(sys.argv[1]).getroot().iter('testcase'):\n"
-                  "    failure = case.find('failure')\n"
-                  "    print(failure is not None and (failure.get('type'), "
-                  "failure.get('message')))\n",
-                  {(m_dir.path() / "bericht.xml").string()}, m_dir.path());
+    const auto [parsed, output] = junitFailures(m_dir.path() / "bericht.xml", m_dir.path());
     ASSERT_TRUE(parsed) << output;
     EXPECT_EQ(output, "('overBudget', 'Budget „/blog“ (Zeile 7) überschritten: script 5 KB, "
                       "erlaubt 4 KB, 1 KB zu viel; script 2 Anfragen, erlaubt 1, 1 zu viel')\n"

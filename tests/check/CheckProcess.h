@@ -27,6 +27,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -287,12 +288,49 @@ runPython(const std::string& program, const std::vector<std::string>& args, cons
     return {status == 0, readFile(output)};
 }
 
+// Validates the --json report at report against the program's JSON schema
+// (strict 2020-12, python3-jsonschema), then runs body, Python that finds the
+// report in `doc` and base64, json and sys imported; its standard output, or
+// the validator's complaint, and whether all of it succeeded.
+inline std::pair<bool, std::string> validatedReport(const fs::path& report, const std::string& body,
+                                                    const fs::path& dir) {
+    const fs::path schema = fs::path(QUENDAL_SOURCE_DIR) / "docs/quendal-check.schema.json";
+    return runPython("import base64, json, sys\n"
+                     "from jsonschema import Draft202012Validator\n"
+                     "schema = json.load(open(sys.argv[1]))\n"
+                     "Draft202012Validator.check_schema(schema)\n"
+                     "doc = json.load(open(sys.argv[2], encoding='utf-8'))\n"
+                     "Draft202012Validator(schema).validate(doc)\n" +
+                         body,
+                     {schema.string(), report.string()}, dir);
+}
+
+// Reads the JUnit report at report with Python's XML parser: one line per
+// test case, "False" when it passed, else its failure's ('type', 'message').
+inline std::pair<bool, std::string> junitFailures(const fs::path& report, const fs::path& dir) {
+    return runPython("import sys, xml.etree.ElementTree as ET\n"
+                     "for case in ET.parse(sys.argv[1]).getroot().iter('testcase'):\n"
+                     "    failure = case.find('failure')\n"
+                     "    print(failure is not None and (failure.get('type'), "
+                     "failure.get('message')))\n",
+                     {report.string()}, dir);
+}
+
 inline std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> result;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);)
         result.push_back(line);
     return result;
+}
+
+/// The lines of text that start with prefix.
+inline std::vector<std::string> startingWith(const std::string& text, std::string_view prefix) {
+    std::vector<std::string> found;
+    for (const std::string& line : lines(text))
+        if (line.starts_with(prefix))
+            found.push_back(line);
+    return found;
 }
 
 } // namespace checktest

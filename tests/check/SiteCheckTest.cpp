@@ -494,21 +494,15 @@ TEST_F(SiteCheckTest, JsonOutputMatchesItsSchema) {
     const ProcessResult run = runCheck({"--json", "site"}, m_dir.path(), out);
     EXPECT_EQ(run.status, 2) << run.err;
 
-    const fs::path schema = fs::path(QUENDAL_SOURCE_DIR) / "docs/quendal-check.schema.json";
-    const auto [valid, output] = runPython(
-        "import base64, json, sys\n"
-        "from jsonschema import Draft202012Validator\n"
-        "schema = json.load(open(sys.argv[1]))\n"
-        "Draft202012Validator.check_schema(schema)\n"
-        "doc = json.load(open(sys.argv[2], encoding='utf-8'))\n"
-        "Draft202012Validator(schema).validate(doc)\n"
+    const auto [valid, output] = validatedReport(
+        out,
         "for page in doc['pages']:\n"
         "    raw = base64.b64decode(page['pageBytes']) if 'pageBytes' in page else "
         "page['page'].encode()\n"
         "    print(raw.split(b'/')[-1], 'error' in page, page.get('overBudget'),\n"
         "          [base64.b64decode(f['pathBytes']).split(b'/')[-1] for f in page.get('files', "
         "[]) if 'pathBytes' in f])\n",
-        {schema.string(), out.string()}, m_dir.path());
+        m_dir.path());
     ASSERT_TRUE(valid) << output;
     EXPECT_EQ(output, "b'kaputt.html' True None []\n"
                       "b'latin.html' False False [b'\\xe4rger.gif']\n"

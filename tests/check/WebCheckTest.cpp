@@ -132,13 +132,8 @@ TEST_F(WebCheckTest, JsonOutputMatchesItsSchema) {
         runCheck({"--web", "--json", "site", "fehlt.html"}, m_dir.path(), out);
     EXPECT_EQ(run.status, 2) << run.err;
 
-    const fs::path schema = fs::path(QUENDAL_SOURCE_DIR) / "docs/quendal-check.schema.json";
-    const auto [valid, output] = runPython(
-        "import base64, json, sys\n"
-        "from jsonschema import Draft202012Validator\n"
-        "schema = json.load(open(sys.argv[1]))\n"
-        "doc = json.load(open(sys.argv[2], encoding='utf-8'))\n"
-        "Draft202012Validator(schema).validate(doc)\n"
+    const auto [valid, output] = validatedReport(
+        out,
         "print(doc['schemaVersion'])\n"
         "for page in doc['pages']:\n"
         "    if 'error' in page:\n"
@@ -151,7 +146,7 @@ TEST_F(WebCheckTest, JsonOutputMatchesItsSchema) {
         "page['missing']],\n"
         "          [(m['url'], m['path'].split('/')[-1]) for m in page['caseMismatches']],\n"
         "          [m['url'] for m in page['notLoaded']])\n",
-        {schema.string(), out.string()}, m_dir.path());
+        m_dir.path());
     ASSERT_TRUE(valid) << output;
     EXPECT_EQ(output, "2\n"
                       "['document /index.html', 'stylesheet /stil.css', 'image /Bilder/Logo.gif', "
@@ -200,13 +195,8 @@ TEST_F(WebCheckTest, CompressedJudgesTheGzipTransferSize) {
     const ProcessResult json =
         runCheck({"--web", "--compressed", "--json", "site"}, m_dir.path(), out);
     EXPECT_EQ(json.status, 0) << json.err;
-    const fs::path schema = fs::path(QUENDAL_SOURCE_DIR) / "docs/quendal-check.schema.json";
-    const auto [valid, output] = runPython(
-        "import json, sys\n"
-        "from jsonschema import Draft202012Validator\n"
-        "schema = json.load(open(sys.argv[1]))\n"
-        "doc = json.load(open(sys.argv[2], encoding='utf-8'))\n"
-        "Draft202012Validator(schema).validate(doc)\n"
+    const auto [valid, output] = validatedReport(
+        out,
         "for page in doc['pages']:\n"
         "    files = {f['sitePath']: f for f in page['files']}\n"
         "    css = files['/stil.css']\n"
@@ -214,7 +204,7 @@ TEST_F(WebCheckTest, CompressedJudgesTheGzipTransferSize) {
         "          page['gzipBytes'] == sum(f['gzipBytes'] for f in page['files']),\n"
         "          page['kinds']['stylesheet']['gzipBytes'] == css['gzipBytes'],\n"
         "          files.get('/bild.png', {}).get('gzipBytes'))\n",
-        {schema.string(), out.string()}, m_dir.path());
+        m_dir.path());
     ASSERT_TRUE(valid) << output;
     EXPECT_EQ(output, "gzip True True True True 1000\ngzip True True True True None\n");
 
