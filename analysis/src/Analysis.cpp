@@ -6,6 +6,8 @@
 #include "platform/FileError.h"
 #include "platform/FileSystem.h"
 
+#include <deque>
+
 namespace analysis {
 std::string groupedNumber(std::int64_t value) {
     std::string digits = std::to_string(value);
@@ -52,8 +54,9 @@ PageResult analysePage(platform::FileSystem& fs, const std::string& fullPagePath
     HeadlessSession session;
     const HeadlessWindow& window = session.window;
     PageScan scan = session.scanner(fs);
-    // The table shows display paths only; keep each row's full path and size.
-    std::vector<ListedFile> listed;
+    // The table shows display paths only; keep each row's full path and size
+    // (in a deque, so that 100,000 rows are not moved as they come).
+    std::deque<ListedFile> listed;
     bool pageListed = false;
     scan.onRowListed([&](const ListedRow& row) {
         pageListed = pageListed || row.isPage;
