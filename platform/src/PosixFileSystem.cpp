@@ -222,7 +222,6 @@ std::string PosixFileSystem::currentDirectory() const {
 
 void PosixFileSystem::setCurrentDirectory(std::string_view dir) {
     m_expansionBase.reset();
-    m_baseJustConfirmed = false;
     if (holdsNul(dir))
         throw FileError(SystemCode::PathNotFound);
     const std::string path(dir);
@@ -239,7 +238,6 @@ void PosixFileSystem::setCurrentDirectory(std::string_view dir) {
         takeBefore();
     if (::chdir(path.c_str()) == 0) {
         rememberLogicalDirectory(path, before, true);
-        keepConfirmedBase();
         return;
     }
     const int error = errno;
@@ -257,7 +255,6 @@ void PosixFileSystem::setCurrentDirectory(std::string_view dir) {
         if (auto resolved = fresh.resolveFolder(folder);
             resolved && ::chdir(resolved->c_str()) == 0) {
             rememberLogicalDirectory(*resolved, "", true);
-            keepConfirmedBase();
             return;
         }
     }
@@ -319,18 +316,8 @@ std::optional<NamedLookUp> PosixFileSystem::findName(std::string_view folder,
     return result;
 }
 
-void PosixFileSystem::keepConfirmedBase() {
-    if (m_logicalDirectory.empty())
-        return;
-    m_expansionBase = m_logicalDirectory;
-    m_baseJustConfirmed = true;
-}
-
 void PosixFileSystem::forgetListings() {
-    // The analysis that follows a change of folder starts with the base the
-    // change confirmed; any later one looks again.
-    if (!std::exchange(m_baseJustConfirmed, false))
-        m_expansionBase.reset();
+    m_expansionBase.reset();
     if (!m_holdListings)
         m_listings->startAnalysis();
 }

@@ -70,9 +70,7 @@ public:
     void setCurrentDirectory(std::string_view dir) override;
 
     /// posixpath::expand against currentDirectory() as the first expansion
-    /// since forgetListings() or setCurrentDirectory() found it; a folder
-    /// setCurrentDirectory() has just entered by name serves the analysis
-    /// (the first forgetListings()) after it without looking again.
+    /// since forgetListings() or setCurrentDirectory() found it.
     [[nodiscard]] std::string expandPath(std::string_view reference) const override;
 
     /// See FileSystem::findFirst. Entries are ordered by their case-folded
@@ -108,17 +106,11 @@ private:
     // entered: chdir(dir) has just succeeded.
     void rememberLogicalDirectory(std::string_view dir, std::string_view base,
                                   bool entered = false);
-    // Takes the logical directory that setCurrentDirectory() has just
-    // confirmed as the expansion base of the analysis that follows.
-    void keepConfirmedBase();
 
     // The current directory as the first expansion since forgetListings() or
     // setCurrentDirectory() found it: only this program changes it, and only
     // between analyses, so one check serves every reference of a page.
     mutable std::optional<std::string> m_expansionBase;
-    // Set by setCurrentDirectory(), so that the forgetListings() starting
-    // the next analysis keeps the base it has just confirmed.
-    bool m_baseJustConfirmed = false;
     bool m_holdListings = false;
     // The folder last made current by name, and its identity then; empty:
     // take getcwd().
