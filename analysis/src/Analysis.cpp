@@ -7,6 +7,7 @@
 #include "platform/FileSystem.h"
 
 #include <algorithm>
+#include <deque>
 #include <limits>
 
 namespace analysis {
@@ -82,8 +83,9 @@ PageResult analysePage(platform::FileSystem& fs, const std::string& fullPagePath
     HeadlessSession session;
     const HeadlessWindow& window = session.window;
     PageScan scan = session.scanner(fs);
-    // The table shows display paths only; keep each row's full path and size.
-    std::vector<ListedFile> listed;
+    // The table shows display paths only; keep each row's full path and size
+    // (in a deque, so that 100,000 rows are not moved as they come).
+    std::deque<ListedFile> listed;
     bool pageListed = false;
     scan.onRowListed([&](const ListedRow& row) {
         pageListed = pageListed || row.isPage;

@@ -8,12 +8,16 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <utility>
-#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define QUENDAL_FIND_SRC_AVX2 1
 #endif
 
 namespace analysis {
@@ -22,7 +26,7 @@ namespace {
 // Small pages (most of them) need no big buffer; a page that fills the first
 // block is read in large ones from then on.
 constexpr std::size_t kFirstBlockSize = std::size_t{64} * 1024;
-constexpr std::size_t kBlockSize = 1 << 20;
+constexpr std::size_t kBlockSize = std::size_t{256} * 1024;
 constexpr char kCarriageReturn = '\r';
 constexpr char kLineFeed = '\n';
 constexpr char kEndOfFile = '\x1a';
@@ -36,10 +40,53 @@ bool isSrcAt(const char* p) {
     return upper(p[0]) == 'S' && upper(p[1]) == 'R' && upper(p[2]) == 'C';
 }
 
+#if defined(QUENDAL_FIND_SRC_AVX2)
+// Where "SRC" starts in the 32 bytes at data (each lane a bit); the loads
+// reach 2 bytes past them. GCC 12 does not give lambdas the target, so the
+// loads are written out.
+__attribute__((target("avx2"))) std::uint32_t srcStartsAvx2(const char* data) {
+    const __m256i fold = _mm256_set1_epi8(0x20);
+    const __m256i at0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data));
+    const __m256i at1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + 1));
+    const __m256i at2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + 2));
+    const __m256i s = _mm256_cmpeq_epi8(_mm256_or_si256(at0, fold), _mm256_set1_epi8('s'));
+    const __m256i r = _mm256_cmpeq_epi8(_mm256_or_si256(at1, fold), _mm256_set1_epi8('r'));
+    const __m256i c = _mm256_cmpeq_epi8(_mm256_or_si256(at2, fold), _mm256_set1_epi8('c'));
+    return static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_and_si256(_mm256_and_si256(s, r), c)));
+}
+
+// findSrc 64 bytes at a time, where the processor has AVX2, while 66 bytes
+// are left from i: the index of the first "SRC", or size with i moved on to
+// where the rest is to be searched.
+__attribute__((target("avx2"))) std::size_t findSrcAvx2(const char* data, std::size_t& i,
+                                                        std::size_t size) {
+    while (i + 66 <= size) {
+        const std::uint64_t mask =
+            srcStartsAvx2(data + i) | (std::uint64_t{srcStartsAvx2(data + i + 32)} << 32);
+        if (mask != 0)
+            return i + static_cast<std::size_t>(std::countr_zero(mask));
+        i += 64;
+    }
+    return size;
+}
+
+bool hasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2") != 0;
+    return has;
+}
+#endif
+
 // Index of the first case-blind "SRC" lying wholly in data[from, size), or size.
 // Most lines have none, so this is the loop the whole page goes through.
 std::size_t findSrc(const char* data, std::size_t from, std::size_t size) {
     std::size_t i = from;
+#if defined(QUENDAL_FIND_SRC_AVX2)
+    if (size - from >= 66 && hasAvx2()) {
+        if (const std::size_t hit = findSrcAvx2(data, i, size); hit < size)
+            return hit;
+    }
+#endif
 #if defined(__SSE2__)
     // OR-ing 0x20 folds exactly 'S'/'s', 'R'/'r' and 'C'/'c' onto the lower-case letter.
     const __m128i fold = _mm_set1_epi8(0x20);
@@ -130,6 +177,26 @@ bool isLineEnd(char c) {
     return c == kCarriageReturn || c == kLineFeed;
 }
 
+// A read buffer whose bytes are not set first: every byte used was read
+// into it, and a run of small pages would otherwise clear 64 KiB each.
+class Block {
+public:
+    explicit Block(std::size_t size)
+        : m_bytes(std::make_unique_for_overwrite<char[]>(size)), m_size(size) {}
+    [[nodiscard]] char* data() noexcept { return m_bytes.get(); }
+    [[nodiscard]] std::size_t size() const noexcept { return m_size; }
+    char operator[](std::size_t at) const noexcept { return m_bytes[at]; }
+    /// Grows to size; the bytes held are not kept.
+    void grow(std::size_t size) {
+        m_bytes = std::make_unique_for_overwrite<char[]>(size);
+        m_size = size;
+    }
+
+private:
+    std::unique_ptr<char[]> m_bytes;
+    std::size_t m_size;
+};
+
 } // namespace
 
 std::string lookupName(std::string_view asWritten) {
@@ -151,7 +218,7 @@ struct ReferenceReader::State {
     const bool countLines;
     const bool readTags;
     SrcAttributeScan tags; // has read every byte before pos, except the carry
-    std::vector<char> block = std::vector<char>(kFirstBlockSize);
+    Block block{kFirstBlockSize};
     std::size_t pos = 0;
     std::size_t size = 0;
     bool pageEnded = false; // end of data or Ctrl-Z seen
@@ -189,7 +256,7 @@ struct ReferenceReader::State {
         if (pageEnded)
             return false;
         if (size == block.size() && block.size() < kBlockSize)
-            block.resize(kBlockSize);
+            block.grow(kBlockSize);
         pos = 0;
         size = 0;
         while (size == 0) {

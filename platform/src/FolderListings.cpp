@@ -669,18 +669,19 @@ std::optional<NamedEntry> FolderListings::subfolder(const std::string& folder,
 std::optional<std::string> FolderListings::resolveFolder(std::string_view asked) {
     if (asked.empty() || asked.front() != '/')
         return std::nullopt;
-    const std::string key(asked);
-    if (auto known = m_resolved.find(key); known != m_resolved.end()) {
+    if (auto known = m_resolved.find(asked); known != m_resolved.end()) {
         if (!known->second)
             return std::nullopt;
-        m_lastFolder = known->second;
+        // Most references of a page lie in the folder the one before did.
+        if (m_lastFolder != known->second)
+            m_lastFolder = known->second;
         return known->second->first;
     }
     auto result = walk(asked);
     const std::size_t bytes =
-        MemoryEstimate::resolvedPath(key.size(), result ? result->first.size() : 0);
+        MemoryEstimate::resolvedPath(asked.size(), result ? result->first.size() : 0);
     if (m_memory.fits(bytes) && m_resolvedBytes + bytes <= m_memory.bound() / 4) {
-        m_resolved.emplace(key, result);
+        m_resolved.emplace(std::string(asked), result);
         m_resolvedBytes += bytes;
         m_memory.add(bytes);
     }

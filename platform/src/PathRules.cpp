@@ -204,12 +204,53 @@ std::string expand(std::string_view reference, std::string_view currentDir) {
 
 namespace posixpath {
 
+namespace {
+
+// Whether the names of text between separators (sep) are all plain: none
+// empty and none "." or "..". A leading separator is allowed where leading,
+// a closing one where closing.
+template <typename IsSeparator>
+bool plainNames(std::string_view text, IsSeparator isSeparator, bool leading, bool closing) {
+    std::size_t start = leading && !text.empty() && isSeparator(text.front()) ? 1 : 0;
+    if (closing && text.size() > start && isSeparator(text.back()))
+        text.remove_suffix(1);
+    if (start == text.size())
+        return true;
+    for (std::size_t i = start; i <= text.size(); ++i) {
+        if (i < text.size() && !isSeparator(text[i]))
+            continue;
+        const std::string_view name = text.substr(start, i - start);
+        if (name.empty() || name == "." || name == "..")
+            return false;
+        start = i + 1;
+    }
+    return true;
+}
+
+} // namespace
+
 std::string expand(std::string_view reference, std::string_view currentDir) {
     reference = beforeNul(reference);
     if (reference.empty())
         return {};
 
     const auto isSeparator = [](char c) { return c == '/' || c == '\\'; };
+    // Most references name a file below a tidy current folder: joined as they
+    // stand, with nothing to resolve.
+    if (!isSeparator(reference.front()) && currentDir.starts_with('/') &&
+        plainNames(
+            currentDir, [](char c) { return c == '/'; }, true, false) &&
+        plainNames(reference, isSeparator, false, true)) {
+        std::string result;
+        result.reserve(currentDir.size() + 1 + reference.size());
+        if (currentDir.size() > 1)
+            result += currentDir;
+        result += '/';
+        for (const char c : reference)
+            result += c == '\\' ? '/' : c;
+        return result;
+    }
+
     std::vector<std::string_view> names;
     if (!isSeparator(reference.front()))
         names = pathNames(currentDir);

@@ -175,10 +175,12 @@ PosixFileSystem::PosixFileSystem() : m_listings(std::make_unique<Listings>()) {
 
 PosixFileSystem::~PosixFileSystem() = default;
 
-void PosixFileSystem::rememberLogicalDirectory(std::string_view dir, std::string_view base) {
+void PosixFileSystem::rememberLogicalDirectory(std::string_view dir, std::string_view base,
+                                               bool entered) {
     m_logicalDirectory.clear();
     std::string candidate;
-    if (!dir.empty() && dir.front() == '/')
+    const bool absolute = !dir.empty() && dir.front() == '/';
+    if (absolute)
         candidate = dir;
     else if (!base.empty())
         candidate = std::string(base) + '/' + std::string(dir);
@@ -187,8 +189,12 @@ void PosixFileSystem::rememberLogicalDirectory(std::string_view dir, std::string
     candidate = tidyPath(candidate);
     if (candidate.size() > 1 && candidate.back() == '/')
         candidate.pop_back();
-    const auto identity = identityOf(candidate.c_str());
-    if (!sameIdentity(identity, identityOf(".")))
+    const auto identity = identityOf(".");
+    // A chdir() by an absolute name without ".." just went where that name
+    // leads, so only a relative name or an inherited one needs comparing.
+    if (!(entered && absolute) && !sameIdentity(identity, identityOf(candidate.c_str())))
+        return;
+    if (!identity)
         return;
     m_logicalDirectory = std::move(candidate);
     m_logicalDevice = identity->device;
@@ -231,7 +237,7 @@ void PosixFileSystem::setCurrentDirectory(std::string_view dir) {
     if (path.empty() || path.front() != '/')
         takeBefore();
     if (::chdir(path.c_str()) == 0) {
-        rememberLogicalDirectory(path, before);
+        rememberLogicalDirectory(path, before, true);
         return;
     }
     const int error = errno;
@@ -248,7 +254,7 @@ void PosixFileSystem::setCurrentDirectory(std::string_view dir) {
     if (!folder.empty()) {
         if (auto resolved = fresh.resolveFolder(folder);
             resolved && ::chdir(resolved->c_str()) == 0) {
-            rememberLogicalDirectory(*resolved, "");
+            rememberLogicalDirectory(*resolved, "", true);
             return;
         }
     }
@@ -393,9 +399,9 @@ std::unique_ptr<ByteReader> PosixFileSystem::openForReading(std::string_view pat
     PosixFileReader reader(fd, S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0);
     if (!S_ISREG(st.st_mode))
         throw FileError(SystemCode::AccessDenied);
-    const int statusFlags = ::fcntl(fd, F_GETFL);
-    if (statusFlags != -1)
-        ::fcntl(fd, F_SETFL, statusFlags & ~O_NONBLOCK);
+    // The status flags are the ones it was opened with (F_SETFL ignores the
+    // access mode and the creation flags), so one call clears O_NONBLOCK.
+    ::fcntl(fd, F_SETFL, kFlags & ~O_NONBLOCK);
     if (::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK)
         throw FileError(SystemCode::SharingViolation);
     return std::make_unique<PosixFileReader>(std::move(reader));

@@ -159,9 +159,13 @@ TEST(ReferenceReader, LeavesLinesUncountedWhenAskedTo) {
 }
 
 TEST(ReferenceReader, FindsSrcAtEveryOffsetOfALongLine) {
-    // The fast search walks in blocks; a hit must be found wherever it sits.
-    for (std::size_t offset = 0; offset < 40; ++offset) {
-        const std::string page = std::string(offset, 'x') + "sRc=\"f\"" + std::string(40, 'y');
+    // The fast search walks in blocks of 16 and 64 bytes; a hit must be found
+    // wherever it sits, and the halves of one ("sr", "rc") are none.
+    std::string decoys;
+    while (decoys.size() < 140)
+        decoys += "Sr rC s. ";
+    for (std::size_t offset = 0; offset < 140; ++offset) {
+        const std::string page = decoys.substr(0, offset) + "sRc=\"f\"" + std::string(40, 'y');
         EXPECT_EQ(referencesOf(page, 1 << 20), Refs{"F"}) << offset;
         EXPECT_EQ(referencesOf(page, 7), Refs{"F"}) << offset;
     }

@@ -112,7 +112,14 @@ INSTANTIATE_TEST_SUITE_P(
         ExpandCase{"HTTP:\\\\WWW.X.DE\\A.GIF", "/srv", "/srv/HTTP:/WWW.X.DE/A.GIF"},
         // a backslash inside the current folder's own name is no separator
         ExpandCase{"A.GIF", "/srv/odd\\name", "/srv/odd\\name/A.GIF"},
-        ExpandCase{"A.GIF\0/../B"s, "/srv", "/srv/A.GIF"}, ExpandCase{"", "/srv", ""}));
+        ExpandCase{"A.GIF\0/../B"s, "/srv", "/srv/A.GIF"}, ExpandCase{"", "/srv", ""},
+        // a current folder that is not tidy is tidied; names of dots alone
+        // are steps, others are names
+        ExpandCase{"A.GIF", "/srv/./Site", "/srv/Site/A.GIF"},
+        ExpandCase{"A.GIF", "/srv//Site/", "/srv/Site/A.GIF"},
+        ExpandCase{"A.GIF", "/srv/Site/..", "/srv/A.GIF"}, ExpandCase{"SUB\\..", "/srv", "/srv"},
+        ExpandCase{"SUB\\\\", "/srv", "/srv/SUB/"},
+        ExpandCase{"...\\..A\\.B", "/srv", "/srv/.../..A/.B"}));
 
 TEST(PathLimit, LongResultsAreNotCut) {
     const std::string name(300, 'N');

@@ -323,6 +323,18 @@ TEST_F(PosixFileSystemTest, ChangesDirectoryAndExpandsAgainstIt) {
     EXPECT_EQ(fs.currentDirectory(), at("Site/Bilder"));
 }
 
+// The window's dialog makes a page's folder current through Qt, not through
+// the file system: the next analysis expands against that folder.
+TEST_F(PosixFileSystemTest, AFolderMadeCurrentElsewhereIsWhereTheNextAnalysisExpands) {
+    dir.write("Site/a.gif", "a");
+    dir.write("Other/a.gif", "aa");
+    fs.setCurrentDirectory(at("Site"));
+    ASSERT_EQ(::chdir(at("Other").c_str()), 0);
+    fs.forgetListings();
+    EXPECT_EQ(fs.expandPath("A.GIF"), at("Other/A.GIF"));
+    EXPECT_EQ(fs.findFirst(fs.expandPath("A.GIF"))->size, 2);
+}
+
 TEST_F(PosixFileSystemTest, ChangingToAMissingFolderSaysWhichPartIsMissing) {
     dir.write("file.txt", "x");
     dir.mkdir("homepage");

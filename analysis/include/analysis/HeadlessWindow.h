@@ -6,10 +6,10 @@
 #include "analysis/WindowTexts.h"
 
 #include <array>
+#include <deque>
 #include <map>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace analysis {
 
@@ -40,7 +40,8 @@ public:
 private:
     using Row = std::array<std::string, 2>;
     // Cells survive a smaller row count, as a grid keeps them; they read empty meanwhile.
-    std::vector<Row> m_cells;
+    // A deque, so that a table of 100,000 rows is not moved as it grows.
+    std::deque<Row> m_cells;
     std::size_t m_rowCount = 2;
     int m_firstColumnWidth = kWideColumn;
     std::map<Caption, std::string> m_captions;

@@ -30,6 +30,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -289,7 +290,16 @@ private:
     // Folder paths asked in this analysis and what they resolved to, so
     // that each reference does not walk its whole path again; a quarter of
     // the bound at most, so that paths cannot crowd out listings.
-    std::unordered_map<std::string, std::optional<std::pair<std::string, FolderStamp>>> m_resolved;
+    // Looked up by the asked text itself, so that a look-up makes no string.
+    struct TextHash {
+        using is_transparent = void; // NOLINT(readability-identifier-naming): the standard's name
+        std::size_t operator()(std::string_view text) const noexcept {
+            return std::hash<std::string_view>{}(text);
+        }
+    };
+    std::unordered_map<std::string, std::optional<std::pair<std::string, FolderStamp>>, TextHash,
+                       std::equal_to<>>
+        m_resolved;
     std::size_t m_resolvedBytes = 0;
     // Folders found too big to keep even as an index in this analysis, so
     // they are not read to the bound again before each search.

@@ -103,7 +103,9 @@ public:
 private:
     class Listings;
     std::unique_ptr<Listings> m_listings;
-    void rememberLogicalDirectory(std::string_view dir, std::string_view base);
+    // entered: chdir(dir) has just succeeded.
+    void rememberLogicalDirectory(std::string_view dir, std::string_view base,
+                                  bool entered = false);
 
     // The current directory as the first expansion since forgetListings() or
     // setCurrentDirectory() found it: only this program changes it, and only
