@@ -1,6 +1,7 @@
 #include "Baseline.h"
 
 #include "JsonReader.h"
+#include "JsonReport.h"
 
 #include "analysis/Analysis.h"
 
@@ -31,49 +32,6 @@ std::optional<std::int64_t> wholeNumber(const JsonValue& value) {
     if (error != std::errc{} || stop != end)
         return std::nullopt;
     return number;
-}
-
-int base64Value(char c) {
-    if (c >= 'A' && c <= 'Z')
-        return c - 'A';
-    if (c >= 'a' && c <= 'z')
-        return c - 'a' + 26;
-    if (c >= '0' && c <= '9')
-        return c - '0' + 52;
-    if (c == '+')
-        return 62;
-    if (c == '/')
-        return 63;
-    return -1;
-}
-
-std::optional<std::string> fromBase64(std::string_view text) {
-    if (text.size() % 4 != 0)
-        return std::nullopt;
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); i += 4) {
-        std::uint32_t group = 0;
-        int padding = 0;
-        for (std::size_t k = 0; k < 4; ++k) {
-            const char c = text[i + k];
-            const bool lastGroup = i + 4 == text.size();
-            if (c == '=' && lastGroup && k >= 2 && (k == 3 || text[i + 3] == '=')) {
-                ++padding;
-                group <<= 6;
-                continue;
-            }
-            const int value = base64Value(c);
-            if (value < 0 || padding > 0)
-                return std::nullopt;
-            group = (group << 6) | static_cast<std::uint32_t>(value);
-        }
-        out += static_cast<char>((group >> 16) & 0xFF);
-        if (padding < 2)
-            out += static_cast<char>((group >> 8) & 0xFF);
-        if (padding < 1)
-            out += static_cast<char>(group & 0xFF);
-    }
-    return out;
 }
 
 /// The name member key of entry as the report wrote it: its exact bytes from

@@ -8,10 +8,15 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstring>
+#include <optional>
 #include <system_error>
 
 namespace check {
 namespace {
+
+constexpr char kBase64Alphabet[] =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 void appendNumber(std::string& out, std::int64_t value) {
     char buffer[24];
@@ -30,6 +35,14 @@ void appendNumber(std::string& out, double value) {
     char buffer[32];
     const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
     out.append(buffer, error == std::errc{} ? end : buffer);
+}
+
+template <class Number>
+void appendNumberOrNull(std::string& out, const std::optional<Number>& value) {
+    if (value)
+        appendNumber(out, *value);
+    else
+        out += "null";
 }
 
 void appendUnicodeEscape(std::string& out, unsigned code) {
@@ -98,10 +111,7 @@ void appendBudget(std::string& out, const BudgetOutcome* outcome) {
         out += ", \"allowed\": ";
         appendNumber(out, limit.allowed);
         out += ", \"actual\": ";
-        if (limit.checked)
-            appendNumber(out, limit.actual);
-        else
-            out += "null";
+        appendNumberOrNull(out, limit.checked ? std::optional(limit.actual) : std::nullopt);
         out += ", \"checked\": ";
         out += limit.checked ? "true" : "false";
         out += ", \"exceeded\": ";
@@ -130,20 +140,11 @@ void appendGrowth(std::string& out, const Growth* growth) {
         return;
     }
     out += "{\"bytes\": ";
-    if (growth->before)
-        appendNumber(out, *growth->before);
-    else
-        out += "null";
+    appendNumberOrNull(out, growth->before);
     out += ", \"growthBytes\": ";
-    if (growth->before)
-        appendNumber(out, growth->bytes);
-    else
-        out += "null";
+    appendNumberOrNull(out, growth->before ? std::optional(growth->bytes) : std::nullopt);
     out += ", \"growthPercent\": ";
-    if (growth->percent)
-        appendNumber(out, *growth->percent);
-    else
-        out += "null";
+    appendNumberOrNull(out, growth->percent);
     out += ", \"exceeded\": ";
     out += growth->exceeded ? "true}" : "false}";
 }
@@ -390,8 +391,6 @@ void appendJsonName(std::string& out, std::string_view key, std::string_view tex
 }
 
 std::string base64(std::string_view bytes) {
-    static constexpr char kAlphabet[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
     out.reserve((bytes.size() + 2) / 3 * 4);
     for (std::size_t i = 0; i < bytes.size(); i += 3) {
@@ -402,10 +401,39 @@ std::string base64(std::string_view bytes) {
             group |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8;
         if (left > 2)
             group |= static_cast<unsigned char>(bytes[i + 2]);
-        out += kAlphabet[(group >> 18) & 63];
-        out += kAlphabet[(group >> 12) & 63];
-        out += left > 1 ? kAlphabet[(group >> 6) & 63] : '=';
-        out += left > 2 ? kAlphabet[group & 63] : '=';
+        out += kBase64Alphabet[(group >> 18) & 63];
+        out += kBase64Alphabet[(group >> 12) & 63];
+        out += left > 1 ? kBase64Alphabet[(group >> 6) & 63] : '=';
+        out += left > 2 ? kBase64Alphabet[group & 63] : '=';
+    }
+    return out;
+}
+
+std::optional<std::string> fromBase64(std::string_view text) {
+    if (text.size() % 4 != 0)
+        return std::nullopt;
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); i += 4) {
+        std::uint32_t group = 0;
+        int padding = 0;
+        for (std::size_t k = 0; k < 4; ++k) {
+            const char c = text[i + k];
+            const bool lastGroup = i + 4 == text.size();
+            if (c == '=' && lastGroup && k >= 2 && (k == 3 || text[i + 3] == '=')) {
+                ++padding;
+                group <<= 6;
+                continue;
+            }
+            const char* found = std::strchr(kBase64Alphabet, c);
+            if (c == '\0' || !found || padding > 0)
+                return std::nullopt;
+            group = (group << 6) | static_cast<std::uint32_t>(found - kBase64Alphabet);
+        }
+        out += static_cast<char>((group >> 16) & 0xFF);
+        if (padding < 2)
+            out += static_cast<char>((group >> 8) & 0xFF);
+        if (padding < 1)
+            out += static_cast<char>(group & 0xFF);
     }
     return out;
 }

@@ -30,6 +30,10 @@ void appendJsonName(std::string& out, std::string_view key, std::string_view tex
 /// Standard base64 (RFC 4648, with padding).
 [[nodiscard]] std::string base64(std::string_view bytes);
 
+/// The bytes of base64 text as base64 writes it; nothing when text is not
+/// such (another alphabet, a length not a multiple of 4, misplaced "=").
+[[nodiscard]] std::optional<std::string> fromBase64(std::string_view text);
+
 /// The JSON form's writer.
 [[nodiscard]] std::unique_ptr<ReportWriter> makeJsonReport(std::FILE* out,
                                                            const ReportSettings& settings);

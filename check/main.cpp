@@ -481,6 +481,7 @@ struct Page {
     std::string fullPath;
     std::string error;    ///< set when the page failed before its analysis
     std::string root;     ///< the site root's full path
+    std::string below;    ///< its path below root, "/blog/a.html"; empty when it lies outside
     std::string sitePath; ///< as PageOutcome::sitePath
 };
 
@@ -782,24 +783,23 @@ private:
         pages.reserve(names.size());
         const std::string root = m_options.root ? fs.pagePath(*m_options.root) : std::string();
         for (PageName& name : names) {
-            Page page{std::move(name.name), {}, {}, {}, {}};
+            Page page{std::move(name.name), {}, {}, {}, {}, {}};
             try {
                 page.fullPath = fs.pagePath(page.name);
                 page.root = !root.empty() ? root
                             : !name.folder.empty()
                                 ? fs.pagePath(name.folder)
                                 : analysis::pageFolder(page.fullPath, fs.separator());
+                page.below = check::sitePathBelow(page.fullPath, page.root, fs.separator());
                 // A page named on its own has no site around it: its own
                 // folder as the root would make every named index.html one page.
                 if (!root.empty() || !name.folder.empty())
-                    page.sitePath = check::sitePathBelow(page.fullPath, page.root, fs.separator());
+                    page.sitePath = page.below;
             } catch (const std::exception& e) {
                 page.fullPath = page.name;
                 page.error = platform::errorBoxText(e.what());
             }
-            if (page.error.empty() &&
-                check::anyMatches(m_options.exclude,
-                                  check::sitePathBelow(page.fullPath, page.root, fs.separator())))
+            if (check::anyMatches(m_options.exclude, page.below))
                 continue;
             if (page.sitePath.empty())
                 page.sitePath = page.name;
@@ -884,8 +884,7 @@ private:
                         analysis::addTransferSizes(*web, fs, *m_sizes);
                     }
                 } else {
-                    if (m_options.budgetFile &&
-                        check::sitePathBelow(page.fullPath, page.root, fs.separator()).empty())
+                    if (m_options.budgetFile && page.below.empty())
                         throw std::invalid_argument("Die Seite liegt nicht im Wurzelordner „" +
                                                     page.root + "“");
                     result = analysis::analysePage(fs, page.fullPath, m_options.budget);
@@ -914,7 +913,7 @@ private:
         if (m_options.budgetFile && (result || web)) {
             const std::string sitePath =
                 web ? (web->files.empty() ? std::string() : web->files.front().sitePath)
-                    : check::sitePathBelow(page.fullPath, page.root, fs.separator());
+                    : page.below;
             if (const check::Budget* applies = check::budgetFor(m_budgets, sitePath))
                 budget = check::checkBudget(*applies, check::pageWeights(outcome));
         }

@@ -68,6 +68,12 @@ TEST(JsonReport, NamesThatAreNotUtf8CarryTheirExactBytes) {
     EXPECT_EQ(check::base64("fo"), "Zm8=");
     EXPECT_EQ(check::base64("foo"), "Zm9v");
     EXPECT_EQ(check::base64("\xff\xfe\xfd\xfc"), "//79/A==");
+    // Read back, and refused where it is not what base64 writes.
+    for (const std::string bytes : {"", "f", "fo", "foo", "\xff\xfe\xfd\xfc"})
+        EXPECT_EQ(check::fromBase64(check::base64(bytes)), bytes);
+    for (const char* text : {"Zg=", "Z===", "Zg=a", "Zm9v-A==", "Zg==Zg=="})
+        EXPECT_EQ(check::fromBase64(text), std::nullopt) << text;
+    EXPECT_EQ(check::fromBase64(std::string_view("Zm9\0", 4)), std::nullopt);
 }
 
 TEST(JunitReport, XmlTextIsAlwaysWellFormed) {
