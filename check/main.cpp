@@ -12,6 +12,7 @@
 #include "PageBudget.h"
 #include "PageList.h"
 #include "Progress.h"
+#include "ReadAhead.h"
 #include "SitePattern.h"
 #include "TextReport.h"
 
@@ -26,19 +27,16 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -491,95 +489,16 @@ struct PageName {
     std::string folder;
 };
 
-/// Reads and parses the pages of a --web run on threads of their own, a few
-/// pages ahead of the analysis: parsing is most of a page's work, and it
-/// needs nothing the analysis keeps. Each page is read whole by one thread
-/// and taken in page order, so the run's output does not depend on the
-/// number of threads.
-class ReadAhead {
-public:
-    ReadAhead(platform::FileSystem& fs, const std::vector<Page>& pages)
-        : m_fs(fs), m_pages(pages), m_slots(pages.size()) {
-        const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1U, kMaxThreads);
-        for (unsigned i = 0; i < threads; ++i)
-            m_threads.emplace_back([this] { work(); });
-    }
-
-    ~ReadAhead() {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_stop = true;
-        }
-        m_changed.notify_all();
-        for (std::thread& thread : m_threads)
-            thread.join();
-    }
-    ReadAhead(const ReadAhead&) = delete;
-    ReadAhead& operator=(const ReadAhead&) = delete;
-
-    /// Page i as read; rethrows what reading it threw. A page that failed
-    /// before its analysis is not read.
-    analysis::ReadPage take(std::size_t i) {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_slots[i].ready; });
-        m_taken = i + 1;
-        Slot slot = std::move(m_slots[i]);
-        lock.unlock();
-        m_changed.notify_all();
-        if (slot.error)
-            std::rethrow_exception(slot.error);
-        return std::move(slot.page);
-    }
-
-private:
-    struct Slot {
-        analysis::ReadPage page;
-        std::exception_ptr error;
-        bool ready = false;
-    };
-    static constexpr std::size_t kAhead = 8;
-    static constexpr unsigned kMaxThreads = 4;
-
-    void work() {
-        for (;;) {
-            std::size_t i = 0;
-            {
-                std::unique_lock lock(m_mutex);
-                m_changed.wait(lock, [&] {
-                    return m_stop || m_next == m_pages.size() || m_next < m_taken + kAhead;
-                });
-                if (m_stop || m_next == m_pages.size())
-                    return;
-                i = m_next++;
-            }
-            Slot slot;
-            if (m_pages[i].error.empty()) {
-                try {
-                    slot.page = analysis::readWebPage(m_fs, m_pages[i].fullPath);
-                } catch (...) {
-                    slot.error = std::current_exception();
-                }
-            }
-            slot.ready = true;
-            {
-                const std::lock_guard lock(m_mutex);
-                m_slots[i] = std::move(slot);
-            }
-            m_changed.notify_all();
-        }
-    }
-
-    platform::FileSystem& m_fs;
-    const std::vector<Page>& m_pages;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::vector<Slot> m_slots;
-    std::size_t m_next = 0;  ///< the next page a thread reads
-    std::size_t m_taken = 0; ///< pages the analysis took so far
-    bool m_stop = false;
-    std::vector<std::thread>
-        m_threads; ///< last, so that they start when everything they use is there
-};
+using WebReadAhead = check::ReadAhead<analysis::ReadPage>;
+using PlainReadAhead = check::ReadAhead<std::unique_ptr<platform::ByteReader>>;
+/// Parsing a page is most of a --web page's work: up to this many threads do it.
+constexpr unsigned kMaxWebThreads = 4;
+/// Opening and reading a small page takes about as many system calls as
+/// its analysis: two threads keep ahead of it.
+constexpr unsigned kMaxPlainThreads = 2;
+/// The bytes of a page read ahead: most pages whole, and the memory the pages
+/// ahead take stays small (ReadAhead::kAhead pages at most).
+constexpr std::size_t kReadAheadBytes = std::size_t{1} << 20;
 
 class Run {
 public:
@@ -616,14 +535,30 @@ public:
 
         const bool stdoutIsTerminal = platform::isTerminal(1);
         m_progress = std::make_unique<check::Progress>(!m_options.quiet, pages.size());
-        std::unique_ptr<ReadAhead> ahead;
+        // The pages are opened and read ahead, parsed too with --web, where
+        // parsing is most of a page's work; the analysis takes them in order.
+        std::optional<WebReadAhead> webAhead;
+        std::optional<PlainReadAhead> plainAhead;
         if (m_options.settings.web)
-            ahead = std::make_unique<ReadAhead>(*fs, pages);
+            webAhead.emplace(
+                pages.size(), check::readingThreads(kMaxWebThreads), [&](std::size_t i) {
+                    return pages[i].error.empty() ? analysis::readWebPage(*fs, pages[i].fullPath)
+                                                  : analysis::ReadPage{};
+                });
+        else
+            plainAhead.emplace(
+                pages.size(), check::readingThreads(kMaxPlainThreads), [&](std::size_t i) {
+                    return pages[i].error.empty()
+                               ? check::readPageAhead(*fs, pages[i].fullPath, kReadAheadBytes)
+                               : nullptr;
+                });
         for (std::size_t i = 0; i < pages.size(); ++i) {
-            analysePage(*fs, pages[i], writers, stdoutIsTerminal, ahead.get(), i);
+            analysePage(*fs, pages[i], writers, stdoutIsTerminal, webAhead ? &*webAhead : nullptr,
+                        plainAhead ? &*plainAhead : nullptr, i);
             m_progress->update(i + 1);
         }
-        ahead.reset();
+        webAhead.reset();
+        plainAhead.reset();
         m_progress->hide();
 
         if (m_matcher) {
@@ -848,7 +783,8 @@ private:
 
     void analysePage(platform::FileSystem& fs, const Page& page,
                      const std::vector<std::unique_ptr<check::ReportWriter>>& writers,
-                     bool stdoutIsTerminal, ReadAhead* ahead, std::size_t index) {
+                     bool stdoutIsTerminal, WebReadAhead* ahead, PlainReadAhead* plainAhead,
+                     std::size_t index) {
         check::PageOutcome outcome{page.name,  page.fullPath, nullptr, nullptr,
                                    page.error, 0.0,           nullptr, page.sitePath};
         std::optional<analysis::PageResult> result;
@@ -856,6 +792,9 @@ private:
         // Taken for every page, so that the reading ahead moves on past pages that failed.
         std::optional<analysis::ReadPage> read;
         std::exception_ptr readError;
+        std::unique_ptr<platform::ByteReader> opened;
+        if (plainAhead)
+            opened = plainAhead->take(index); // never throws: the reader holds any error
         if (ahead) {
             try {
                 read = ahead->take(index);
@@ -887,7 +826,8 @@ private:
                     if (m_options.budgetFile && page.below.empty())
                         throw std::invalid_argument("Die Seite liegt nicht im Wurzelordner „" +
                                                     page.root + "“");
-                    result = analysis::analysePage(fs, page.fullPath, m_options.budget);
+                    result = analysis::analysePage(fs, page.fullPath, m_options.budget,
+                                                   std::move(opened));
                     if (!result->pageListed) {
                         outcome.error =
                             "Die Seite wurde bei der Suche nach Dateien nicht gefunden; "

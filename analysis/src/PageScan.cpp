@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace analysis {
 namespace {
@@ -59,12 +60,12 @@ void PageScan::OpenButtonClick() {
         analyse(*page);
 }
 
-void PageScan::analyse(const std::string& pagePath) {
+void PageScan::analyse(const std::string& pagePath, std::unique_ptr<platform::ByteReader> opened) {
     startTable();
     addPage(pagePath);
     m_window.setCaption(Caption::FileName,
                         std::string(startCaption(Caption::FileName)) + " " + pagePath);
-    readReferences(pagePath);
+    readReferences(pagePath, std::move(opened));
     writeResults();
 }
 
@@ -79,9 +80,11 @@ void PageScan::startTable() {
     m_fs.forgetListings();
 }
 
-void PageScan::readReferences(const std::string& pagePath) {
+void PageScan::readReferences(const std::string& pagePath,
+                              std::unique_ptr<platform::ByteReader> page) {
     // The reader closes the page when it goes out of scope, also on a read error.
-    const auto page = m_fs.openForReading(pagePath);
+    if (!page)
+        page = m_fs.openForReading(pagePath);
     // Only a listener for missing references needs line numbers and tags.
     const bool listening = static_cast<bool>(m_referenceMissing);
     ReferenceReader references(*page,

@@ -238,6 +238,9 @@ void PosixFileSystem::setCurrentDirectory(std::string_view dir) {
         takeBefore();
     if (::chdir(path.c_str()) == 0) {
         rememberLogicalDirectory(path, before, true);
+        // Just compared with ".", so the next expansion need not compare again.
+        if (!m_logicalDirectory.empty())
+            m_expansionBase = m_logicalDirectory;
         return;
     }
     const int error = errno;
@@ -317,9 +320,12 @@ std::optional<NamedLookUp> PosixFileSystem::findName(std::string_view folder,
 }
 
 void PosixFileSystem::forgetListings() {
-    m_expansionBase.reset();
-    if (!m_holdListings)
+    // Only a run that holds the listings is sure that no one else changed
+    // the current directory since this file system made it current.
+    if (!m_holdListings) {
+        m_expansionBase.reset();
         m_listings->startAnalysis();
+    }
 }
 
 void PosixFileSystem::holdListings(bool hold) {

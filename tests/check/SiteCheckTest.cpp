@@ -790,3 +790,50 @@ TEST(CheckHelp, ExplainsLinesKilobytesAndEveryOption) {
 }
 
 } // namespace
+
+// Pages are opened and read ahead of their analysis on threads of their
+// own; however many there are, every byte of every form is the same as when
+// the main thread reads each page itself, errors and a page longer than
+// what is read ahead included.
+TEST_F(SiteCheckTest, ThreadsChangeNoOutputByte) {
+    for (int b = 0; b < 5; ++b)
+        m_dir.write("site/bilder/b" + std::to_string(b) + ".gif", std::string(100 + b, 'g'));
+    m_dir.write("site/style.css", "body { background: url(bilder/b4.gif) }");
+    for (int p = 0; p < 40; ++p) {
+        std::string html;
+        for (int r = 0; r <= p % 6; ++r)
+            html += "<img src=\"bilder/B" + std::to_string((p + r) % 6) + ".GIF\">\r\n";
+        html += "<link rel=\"stylesheet\" href=\"style.css\">\n";
+        page("site/teil" + std::to_string(p % 3) + "/s" + std::to_string(p) + ".html",
+             "<base href=\"../\">\n" + html);
+    }
+    // Past the 1 MiB read ahead, with a reference across that boundary.
+    std::string big(std::size_t{1} << 20, ' ');
+    big.replace(big.size() - 8, 8, "<img src");
+    page("site/gross.html", "<p>\n" + big + "=\"bilder/b1.gif\">\n<img src=\"fehlt.gif\">\n");
+    page("site/geheim.html", "<img src=\"bilder/b0.gif\">\n");
+    fs::permissions(m_dir.path() / "site/geheim.html", fs::perms::none);
+
+    const std::vector<std::vector<std::string>> forms = {
+        {"--missing", "site"}, {"--json", "site"}, {"--web", "--json", "site"}};
+    for (const auto& args : forms) {
+        std::vector<ProcessResult> runs;
+        for (const char* threads : {"1", "2", "5"}) {
+            ::setenv("QUENDAL_THREADS", threads, 1);
+            runs.push_back(runCheck(args, m_dir.path(), {}, std::nullopt, true));
+        }
+        ::unsetenv("QUENDAL_THREADS");
+        runs.push_back(runCheck(args, m_dir.path(), {}, std::nullopt, true));
+        EXPECT_EQ(runs[0].status, 2) << runs[0].err;
+        EXPECT_NE(runs[0].err.find("geheim.html"), std::string::npos) << runs[0].err;
+        if (args[0] == "--missing") {
+            EXPECT_EQ(pagesOf(runs[0].out).size(), 41U);
+            EXPECT_NE(runs[0].out.find("Fehlt in Zeile 3: fehlt.gif\n"), std::string::npos);
+        }
+        for (std::size_t i = 1; i < runs.size(); ++i) {
+            EXPECT_EQ(runs[i].status, runs[0].status) << i;
+            EXPECT_EQ(runs[i].out, runs[0].out) << testing::PrintToString(args) << i;
+            EXPECT_EQ(runs[i].err, runs[0].err) << testing::PrintToString(args) << i;
+        }
+    }
+}

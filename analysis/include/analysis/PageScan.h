@@ -5,17 +5,14 @@
 #include "analysis/FileTable.h"
 #include "analysis/PageWindow.h"
 #include "analysis/Rates.h"
+#include "platform/FileSystem.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
-
-namespace platform {
-class FileSystem;
-struct FoundEntry;
-} // namespace platform
 
 namespace analysis {
 
@@ -70,8 +67,11 @@ public:
     /// Analyses the page at pagePath (a full path as FileSystem::pagePath
     /// gives it) without asking the dialog; the page's folder must already be
     /// current. The page itself is looked up with FileSystem::findPage, not by
-    /// the rules for references. Same results and errors as above.
-    void analyse(const std::string& pagePath);
+    /// the rules for references. Same results and errors as above. opened,
+    /// when given, is the page as FileSystem::openForReading(pagePath) gave
+    /// it, not read yet; else it is opened here, after the page's own row.
+    void analyse(const std::string& pagePath,
+                 std::unique_ptr<platform::ByteReader> opened = nullptr);
 
     /// Adds one file to the table: expands reference against the current
     /// directory, skips it silently unless it names an existing file (whatever
@@ -109,7 +109,7 @@ private:
     Added list(std::string_view path, const platform::FoundEntry& entry, bool isPage);
     void reportMissing(const PageReference& reference);
     void startTable();
-    void readReferences(const std::string& pagePath);
+    void readReferences(const std::string& pagePath, std::unique_ptr<platform::ByteReader> page);
     void writeResults();
 
     PageWindow& m_window;

@@ -117,13 +117,16 @@ public:
     /// Starts a new analysis: what the look-ups learnt about the disk is
     /// checked again, so that each analysis sees the disk as it is when it
     /// starts and then as it was when it first looked (folders that did not
-    /// change need not be read again).
+    /// change need not be read again). The current directory is asked anew
+    /// too, since the window's dialog may have changed it.
     virtual void forgetListings() {}
 
     /// For a run of analyses that check the disk as it stands when the run
     /// starts (quendal-check's pages): while held, forgetListings() keeps what
     /// the look-ups learnt, so that a folder or file many pages name is
-    /// examined once in the run. Holding starts from the disk as it is then.
+    /// examined once in the run, and the current directory is the one this
+    /// file system made current last (the run changes it only through
+    /// setCurrentDirectory). Holding starts from the disk as it is then.
     /// Not held at first: each analysis of the window sees the disk anew.
     virtual void holdListings(bool hold) { (void)hold; }
 
@@ -135,8 +138,8 @@ public:
     /// ends. A relative path is taken against currentDirectory(); the folders
     /// are taken as the host names them, the file name exactly or else without
     /// regard to letter case. Touches nothing the look-ups keep, so it may run
-    /// on another thread while they do (not while the current directory
-    /// changes). Throws FileError.
+    /// on another thread while they do; a full path may be opened there while
+    /// the current directory changes, a relative one not. Throws FileError.
     [[nodiscard]] virtual std::unique_ptr<ByteReader> openForReading(std::string_view path) = 0;
 };
 

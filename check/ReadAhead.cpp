@@ -1,0 +1,74 @@
+#include "ReadAhead.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <utility>
+
+namespace check {
+namespace {
+
+// The bytes read ahead, then the open file where they stop, then what
+// opening or reading failed with.
+class ReadAheadReader : public platform::ByteReader {
+public:
+    std::size_t read(std::span<char> buffer) override {
+        if (m_at < m_bytes.size()) {
+            const std::size_t count = std::min(buffer.size(), m_bytes.size() - m_at);
+            std::memcpy(buffer.data(), m_bytes.data() + m_at, count);
+            m_at += count;
+            if (m_at == m_bytes.size())
+                m_bytes = {}; // a page of the run is kept only while it is needed
+            return count;
+        }
+        if (m_error)
+            std::rethrow_exception(std::exchange(m_error, nullptr));
+        return m_rest ? m_rest->read(buffer) : 0;
+    }
+
+    std::string m_bytes;
+    std::size_t m_at = 0;
+    std::unique_ptr<platform::ByteReader> m_rest; ///< null once the page ended
+    std::exception_ptr m_error;
+};
+
+} // namespace
+
+std::unique_ptr<platform::ByteReader> readPageAhead(platform::FileSystem& fs,
+                                                    const std::string& fullPath, std::size_t upTo) {
+    auto reader = std::make_unique<ReadAheadReader>();
+    try {
+        reader->m_rest = fs.openForReading(fullPath);
+        // Each reading thread's own buffer: most pages fit it whole.
+        constexpr std::size_t kChunk = std::size_t{64} * 1024;
+        thread_local const std::unique_ptr<char[]> chunk =
+            std::make_unique_for_overwrite<char[]>(kChunk);
+        while (reader->m_bytes.size() < upTo) {
+            const std::size_t want = std::min(kChunk, upTo - reader->m_bytes.size());
+            const std::size_t got = reader->m_rest->read({chunk.get(), want});
+            reader->m_bytes.append(chunk.get(), got);
+            if (got == 0) {
+                reader->m_rest.reset(); // closed now, not when the analysis gets to it
+                break;
+            }
+        }
+    } catch (...) {
+        reader->m_rest.reset();
+        reader->m_error = std::current_exception();
+    }
+    return reader;
+}
+
+unsigned readingThreads(unsigned most) {
+    if (const char* given = std::getenv("QUENDAL_THREADS"); given != nullptr) {
+        const std::string_view text(given);
+        unsigned threads = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), threads);
+        if (error == std::errc() && end == text.data() + text.size() && threads >= 1)
+            return std::min(threads - 1, most);
+    }
+    return std::clamp(std::thread::hardware_concurrency(), 1U, most);
+}
+
+} // namespace check
