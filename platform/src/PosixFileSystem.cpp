@@ -66,10 +66,31 @@ std::size_t PosixFileReader::read(std::span<char> buffer) {
 
 namespace {
 
+// Most files of a site were written in a few years, so the span of the year
+// found last is kept (per thread): localtime_r, which takes the time zone's
+// lock, then runs once per year met rather than once per look-up.
 int localYear(std::time_t time) {
+    struct Span {
+        std::time_t from = 1;
+        std::time_t to = 0; // empty
+        int year = 0;
+    };
+    thread_local Span last;
+    if (time >= last.from && time < last.to)
+        return last.year;
     std::tm local{};
     if (::localtime_r(&time, &local) == nullptr)
         return 0;
+    std::tm start{};
+    start.tm_year = local.tm_year;
+    start.tm_mday = 1;
+    start.tm_isdst = -1;
+    std::tm next = start;
+    ++next.tm_year;
+    const std::time_t from = std::mktime(&start);
+    const std::time_t to = std::mktime(&next);
+    if (from != -1 && to != -1 && from <= time && time < to)
+        last = {from, to, local.tm_year + 1900};
     return local.tm_year + 1900;
 }
 
@@ -221,6 +242,10 @@ std::string PosixFileSystem::currentDirectory() const {
 }
 
 void PosixFileSystem::setCurrentDirectory(std::string_view dir) {
+    // A run that holds its listings changes folder only here: the folder it
+    // made current last is current still (most pages of a site share one).
+    if (m_holdListings && m_expansionBase && *m_expansionBase == dir)
+        return;
     m_expansionBase.reset();
     if (holdsNul(dir))
         throw FileError(SystemCode::PathNotFound);
@@ -275,9 +300,13 @@ std::string PosixFileSystem::expandPath(std::string_view reference) const {
     // An absolute reference needs no current directory, even a deleted one.
     if (!reference.empty() && (reference.front() == '/' || reference.front() == '\\'))
         return posixpath::expand(reference, "/");
+    return posixpath::expand(reference, expansionBase());
+}
+
+const std::string& PosixFileSystem::expansionBase() const {
     if (!m_expansionBase)
         m_expansionBase = currentDirectory();
-    return posixpath::expand(reference, *m_expansionBase);
+    return *m_expansionBase;
 }
 
 std::optional<FoundEntry> PosixFileSystem::findFirst(std::string_view fullPath) {
@@ -329,8 +358,10 @@ void PosixFileSystem::forgetListings() {
 }
 
 void PosixFileSystem::holdListings(bool hold) {
-    if (hold && !m_holdListings)
+    if (hold && !m_holdListings) {
         m_listings->startAnalysis();
+        m_expansionBase.reset();
+    }
     m_holdListings = hold;
 }
 
@@ -339,7 +370,10 @@ std::string PosixFileSystem::pagePath(std::string_view name) const {
         return std::string(name);
     if (name.front() == '/')
         return tidyPath(name);
-    return tidyPath(currentDirectory() + '/' + std::string(name));
+    // A run that holds its listings changes folder only through this file
+    // system, so one look at the current directory serves all its pages.
+    return tidyPath((m_holdListings ? expansionBase() : currentDirectory()) + '/' +
+                    std::string(name));
 }
 
 std::optional<FoundEntry> PosixFileSystem::findPage(std::string_view fullPath) {

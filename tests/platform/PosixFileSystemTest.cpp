@@ -21,6 +21,7 @@
 #include <future>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -202,6 +203,21 @@ TEST_F(PosixFileSystemTest, ReportsLastWriteYearInLocalTime) {
         ASSERT_TRUE(found);
         EXPECT_EQ(found->lastWriteYear, year);
     }
+    // Either side of a new year in local time, asked after one another.
+    std::tm newYear{};
+    newYear.tm_year = 2024 - 1900;
+    newYear.tm_mday = 1;
+    newYear.tm_isdst = -1;
+    const std::time_t midnight = std::mktime(&newYear);
+    const std::pair<std::time_t, int> sides[] = {
+        {midnight - 1, 2023}, {midnight, 2024}, {midnight - 1, 2023}, {midnight, 2024}};
+    for (const auto& [time, year] : sides) {
+        const std::string file = dir.write("neujahr", "x").string();
+        const timespec times[2] = {{time, 0}, {time, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+        fs.forgetListings();
+        EXPECT_EQ(fs.findFirst(at("NEUJAHR"))->lastWriteYear, year) << time;
+    }
 }
 
 TEST_F(PosixFileSystemTest, ReportsSizesBeyond32Bits) {
@@ -304,6 +320,24 @@ TEST_F(PosixFileSystemTest, HeldListingsLastTheRun) {
     ASSERT_TRUE(fs.findFirst(at("FIRST.GIF")));
     EXPECT_EQ(fs.findFirst(at("FIRST.GIF"))->size, 5);
     EXPECT_TRUE(fs.findFirst(at("THIRD.GIF")));
+}
+
+// A held run changes folder only through the file system, which so knows
+// where it is: pages and references resolve against the folder made current
+// last, also when it is made current again.
+TEST_F(PosixFileSystemTest, HeldRunExpandsAgainstTheFolderMadeCurrentLast) {
+    dir.write("a/x.gif", "a");
+    dir.write("b/x.gif", "bb");
+    fs.holdListings(true);
+    for (const char* folder : {"a", "a", "b", "b", "a"}) {
+        fs.setCurrentDirectory(at(folder));
+        fs.forgetListings();
+        EXPECT_EQ(fs.expandPath("X.GIF"), at(folder) + "/X.GIF");
+        EXPECT_EQ(fs.pagePath("x.gif"), at(folder) + "/x.gif");
+        EXPECT_EQ(fs.findFirst(fs.expandPath("X.GIF"))->size, folder[0] == 'a' ? 1 : 2);
+        EXPECT_EQ(fs.currentDirectory(), at(folder));
+    }
+    fs.holdListings(false);
 }
 
 // --- current directory and expansion -----------------------------------------

@@ -111,6 +111,7 @@ private:
     // setCurrentDirectory() found it: only this program changes it, and only
     // between analyses, so one check serves every reference of a page.
     mutable std::optional<std::string> m_expansionBase;
+    [[nodiscard]] const std::string& expansionBase() const;
     bool m_holdListings = false;
     // The folder last made current by name, and its identity then; empty:
     // take getcwd().
