@@ -6,6 +6,10 @@
 #include <string_view>
 #include <utility>
 
+#ifdef __linux__
+#include <pthread.h>
+#endif
+
 namespace check {
 namespace {
 
@@ -58,6 +62,12 @@ std::unique_ptr<platform::ByteReader> readPageAhead(platform::FileSystem& fs,
         reader->m_error = std::current_exception();
     }
     return reader;
+}
+
+void nameReadingThread() noexcept {
+#ifdef __linux__
+    ::pthread_setname_np(::pthread_self(), "quendal-read");
+#endif
 }
 
 unsigned readingThreads(unsigned most) {

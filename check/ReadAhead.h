@@ -19,6 +19,10 @@
 
 namespace check {
 
+/// Names the calling thread "quendal-read" where the host shows thread
+/// names (top, perf), so that the reading is told apart from the analysis.
+void nameReadingThread() noexcept;
+
 /// Runs read(i) for i = 0 … count - 1 on `threads` threads of its own, at
 /// most kAhead items beyond the last one taken, and hands the results out
 /// in order. Each item is read whole by one thread, and taken in item order,
@@ -31,7 +35,10 @@ public:
     ReadAhead(std::size_t count, unsigned threads, std::function<Result(std::size_t)> read)
         : m_read(std::move(read)), m_count(count), m_slots(threads > 0 ? count : 0) {
         for (unsigned i = 0; i < threads; ++i)
-            m_threads.emplace_back([this] { work(); });
+            m_threads.emplace_back([this] {
+                nameReadingThread();
+                work();
+            });
     }
 
     ~ReadAhead() {

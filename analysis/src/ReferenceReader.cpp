@@ -178,21 +178,41 @@ bool isLineEnd(char c) {
 }
 
 // A read buffer whose bytes are not set first: every byte used was read
-// into it, and a run of small pages would otherwise clear 64 KiB each.
+// into it, and a run of small pages would otherwise clear 64 KiB each. A
+// first block is kept for the thread's next page: freeing 64 KiB makes the
+// allocator tidy all its small chunks, which for a site is once per page.
 class Block {
 public:
-    explicit Block(std::size_t size)
-        : m_bytes(std::make_unique_for_overwrite<char[]>(size)), m_size(size) {}
+    explicit Block(std::size_t size) : m_size(size) {
+        if (size == kFirstBlockSize && spare())
+            m_bytes = std::move(spare());
+        else
+            m_bytes = std::make_unique_for_overwrite<char[]>(size);
+    }
+    ~Block() { giveBack(); }
+    Block(const Block&) = delete;
+    Block& operator=(const Block&) = delete;
+
     [[nodiscard]] char* data() noexcept { return m_bytes.get(); }
     [[nodiscard]] std::size_t size() const noexcept { return m_size; }
     char operator[](std::size_t at) const noexcept { return m_bytes[at]; }
     /// Grows to size; the bytes held are not kept.
     void grow(std::size_t size) {
+        giveBack();
         m_bytes = std::make_unique_for_overwrite<char[]>(size);
         m_size = size;
     }
 
 private:
+    static std::unique_ptr<char[]>& spare() noexcept {
+        thread_local std::unique_ptr<char[]> block;
+        return block;
+    }
+    void giveBack() noexcept {
+        if (m_size == kFirstBlockSize && m_bytes && !spare())
+            spare() = std::move(m_bytes);
+    }
+
     std::unique_ptr<char[]> m_bytes;
     std::size_t m_size;
 };
