@@ -39,8 +39,16 @@ public:
 
 } // namespace
 
-std::unique_ptr<platform::ByteReader> readPageAhead(platform::FileSystem& fs,
-                                                    const std::string& fullPath, std::size_t upTo) {
+analysis::PageAhead readPageAhead(platform::FileSystem& fs, const std::string& fullPath,
+                                  std::size_t upTo) {
+    analysis::PageAhead ahead;
+    try {
+        ahead.entry = fs.findPage(fullPath);
+        ahead.lookedUp = true;
+    } catch (...) {
+        // The analysis looks again and fails there, as without reading ahead.
+        return ahead;
+    }
     auto reader = std::make_unique<ReadAheadReader>();
     try {
         reader->m_rest = fs.openForReading(fullPath);
@@ -61,7 +69,8 @@ std::unique_ptr<platform::ByteReader> readPageAhead(platform::FileSystem& fs,
         reader->m_rest.reset();
         reader->m_error = std::current_exception();
     }
-    return reader;
+    ahead.page = std::move(reader);
+    return ahead;
 }
 
 void nameReadingThread() noexcept {

@@ -4,6 +4,7 @@
 // page needs nothing the analysis keeps, and for a site of small pages it is
 // most of the system calls.
 
+#include "analysis/PageScan.h"
 #include "platform/FileSystem.h"
 
 #include <algorithm>
@@ -119,15 +120,15 @@ private:
         m_threads; ///< last, so that they start when everything they use is there
 };
 
-/// Opens the page at fullPath (a full path: it is opened while the analysis
-/// may change the current directory) and reads up to upTo of its bytes now.
-/// The reader returned gives the page's bytes as fs.openForReading's reader
-/// would, from memory first and then from the open file; what opening or
-/// reading threw is thrown by its first read() that reaches it, so the
-/// analysis fails where and as it would have without reading ahead.
-/// Never throws itself.
-[[nodiscard]] std::unique_ptr<platform::ByteReader>
-readPageAhead(platform::FileSystem& fs, const std::string& fullPath, std::size_t upTo);
+/// Looks the page at fullPath up and opens it as its analysis would
+/// (a full path: this runs while the analysis may change the current
+/// directory), and reads up to upTo of its bytes now. The reader given
+/// gives the page's bytes as fs.openForReading's reader would, from memory
+/// first and then from the open file; what opening or reading threw is
+/// thrown by its first read() that reaches it, so the analysis fails where
+/// and as it would have without reading ahead. Never throws itself.
+[[nodiscard]] analysis::PageAhead readPageAhead(platform::FileSystem& fs,
+                                                const std::string& fullPath, std::size_t upTo);
 
 /// How many threads read pages ahead: the QUENDAL_THREADS environment
 /// variable less the main thread, when it holds a number (1 reads every

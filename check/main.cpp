@@ -490,7 +490,7 @@ struct PageName {
 };
 
 using WebReadAhead = check::ReadAhead<analysis::ReadPage>;
-using PlainReadAhead = check::ReadAhead<std::unique_ptr<platform::ByteReader>>;
+using PlainReadAhead = check::ReadAhead<analysis::PageAhead>;
 /// Parsing a page is most of a --web page's work: up to this many threads do it.
 constexpr unsigned kMaxWebThreads = 4;
 /// Opening and reading a small page takes about as many system calls as
@@ -550,7 +550,7 @@ public:
                 pages.size(), check::readingThreads(kMaxPlainThreads), [&](std::size_t i) {
                     return pages[i].error.empty()
                                ? check::readPageAhead(*fs, pages[i].fullPath, kReadAheadBytes)
-                               : nullptr;
+                               : analysis::PageAhead{};
                 });
         for (std::size_t i = 0; i < pages.size(); ++i) {
             analysePage(*fs, pages[i], writers, stdoutIsTerminal, webAhead ? &*webAhead : nullptr,
@@ -792,7 +792,7 @@ private:
         // Taken for every page, so that the reading ahead moves on past pages that failed.
         std::optional<analysis::ReadPage> read;
         std::exception_ptr readError;
-        std::unique_ptr<platform::ByteReader> opened;
+        analysis::PageAhead opened;
         if (plainAhead)
             opened = plainAhead->take(index); // never throws: the reader holds any error
         if (ahead) {

@@ -77,7 +77,7 @@ void setTotal(PageResult& result, std::int64_t total, bool saturated) {
 } // namespace
 
 PageResult analysePage(platform::FileSystem& fs, const std::string& fullPagePath,
-                       std::int64_t budget, std::unique_ptr<platform::ByteReader> opened) {
+                       std::int64_t budget, PageAhead ahead) {
     makePageFolderCurrent(fs, fullPagePath);
 
     HeadlessSession session;
@@ -98,7 +98,7 @@ PageResult analysePage(platform::FileSystem& fs, const std::string& fullPagePath
     scan.onReferenceMissing([&](const MissingReference& reference) {
         missing.push_back({reference.line, std::string(reference.asWritten)});
     });
-    scan.analyse(fullPagePath, std::move(opened));
+    scan.analyse(fullPagePath, std::move(ahead));
 
     PageResult result;
     result.page = fullPagePath;

@@ -60,12 +60,12 @@ void PageScan::OpenButtonClick() {
         analyse(*page);
 }
 
-void PageScan::analyse(const std::string& pagePath, std::unique_ptr<platform::ByteReader> opened) {
+void PageScan::analyse(const std::string& pagePath, PageAhead ahead) {
     startTable();
-    addPage(pagePath);
+    addPage(pagePath, ahead);
     m_window.setCaption(Caption::FileName,
                         std::string(startCaption(Caption::FileName)) + " " + pagePath);
-    readReferences(pagePath, std::move(opened));
+    readReferences(pagePath, std::move(ahead.page));
     writeResults();
 }
 
@@ -141,9 +141,10 @@ PageScan::Added PageScan::addReference(std::string_view asWritten) {
     return addFile(lookupName(asWritten));
 }
 
-void PageScan::addPage(const std::string& pagePath) {
+void PageScan::addPage(const std::string& pagePath, PageAhead& ahead) {
     // The page is named as the host names it; the reference rules do not apply.
-    if (const auto entry = m_fs.findPage(pagePath); entry && !entry->isDirectory)
+    const auto entry = ahead.lookedUp ? std::move(ahead.entry) : m_fs.findPage(pagePath);
+    if (entry && !entry->isDirectory)
         (void)list(pagePath, *entry, true);
 }
 

@@ -109,11 +109,9 @@ void makePageFolderCurrent(platform::FileSystem& fs, const std::string& fullPage
 /// then the page is scanned. budget (at least 1) only decides overBudget and
 /// the verdict text; the window's labels stay those of 35,000 bytes.
 /// Throws platform::FileError when the page cannot be opened or read.
-/// opened, when given, is the page as fs.openForReading(fullPagePath) gave
-/// it, not read yet (opened ahead of the analysis); else it is opened here.
+/// ahead, when given, holds what was done for the page before its analysis.
 [[nodiscard]] PageResult analysePage(platform::FileSystem& fs, const std::string& fullPagePath,
-                                     std::int64_t budget = kSizeLimit,
-                                     std::unique_ptr<platform::ByteReader> opened = nullptr);
+                                     std::int64_t budget = kSizeLimit, PageAhead ahead = {});
 
 /// Drops the rows after the page's own for which leaveOut holds, and sums
 /// up the rest anew: total, its texts, verdict and download times. The

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +52,17 @@ struct MissingReference {
 /// reference names counts for the total wherever its SRC stands.
 [[nodiscard]] bool reportedAsMissing(const PageReference& reference);
 
+/// A page looked up and opened before its analysis, on another thread
+/// perhaps (FileSystem::findPage and openForReading allow that), so that
+/// a run of many small pages does its system calls beside the analyses.
+struct PageAhead {
+    bool lookedUp = false; ///< entry holds what FileSystem::findPage(pagePath) gave
+    std::optional<platform::FoundEntry> entry;
+    /// What FileSystem::openForReading(pagePath) gave, not read yet; null:
+    /// the page is opened by the analysis, after its own row.
+    std::unique_ptr<platform::ByteReader> page;
+};
+
 class PageScan {
 public:
     /// totalSize and nextRow are the window's own state; the scan keeps
@@ -67,11 +79,9 @@ public:
     /// Analyses the page at pagePath (a full path as FileSystem::pagePath
     /// gives it) without asking the dialog; the page's folder must already be
     /// current. The page itself is looked up with FileSystem::findPage, not by
-    /// the rules for references. Same results and errors as above. opened,
-    /// when given, is the page as FileSystem::openForReading(pagePath) gave
-    /// it, not read yet; else it is opened here, after the page's own row.
-    void analyse(const std::string& pagePath,
-                 std::unique_ptr<platform::ByteReader> opened = nullptr);
+    /// the rules for references. Same results and errors as above. ahead,
+    /// when given, holds what was done for the page before its analysis.
+    void analyse(const std::string& pagePath, PageAhead ahead = {});
 
     /// Adds one file to the table: expands reference against the current
     /// directory, skips it silently unless it names an existing file (whatever
@@ -105,7 +115,7 @@ private:
     enum class Added { Listed, Duplicate, Missing };
     Added addFile(std::string_view reference);
     Added addReference(std::string_view asWritten);
-    void addPage(const std::string& pagePath);
+    void addPage(const std::string& pagePath, PageAhead& ahead);
     Added list(std::string_view path, const platform::FoundEntry& entry, bool isPage);
     void reportMissing(const PageReference& reference);
     void startTable();

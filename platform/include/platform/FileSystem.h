@@ -80,7 +80,8 @@ public:
     /// throws for a missing page. The entry's path keeps the folders as given
     /// (a symbolic link to a folder keeps its own name), so that it equals
     /// what findFirst() gives for a reference to the same file made relative
-    /// to the page's folder.
+    /// to the page's folder. Touches nothing the look-ups keep and needs no
+    /// current directory, so it may run on another thread while they do.
     [[nodiscard]] virtual std::optional<FoundEntry> findPage(std::string_view fullPath) = 0;
 
     /// A text that is equal for two FoundEntry::path values exactly when the
