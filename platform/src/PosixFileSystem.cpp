@@ -75,6 +75,27 @@ int localYear(std::time_t time) {
 
 } // namespace
 
+int PosixFileSystem::YearSpan::yearOf(std::time_t time) {
+    // The year never falls as time goes on: between two times of one year
+    // every time is of that year, so no localtime_r() is needed there.
+    if (year != 0 && time >= from && time <= to)
+        return year;
+    const int found = localYear(time);
+    if (found == 0)
+        return 0;
+    if (found == year) {
+        from = std::min(from, time);
+        to = std::max(to, time);
+    } else {
+        year = found;
+        from = time;
+        to = time;
+    }
+    return found;
+}
+
+namespace {} // namespace
+
 class PosixFileSystem::Listings : public FolderListings {};
 
 // ---------------------------------------------------------------------------
@@ -144,10 +165,11 @@ bool sameIdentity(const std::optional<Identity>& a, const std::optional<Identity
     return a && b && a->device == b->device && a->inode == b->inode;
 }
 
-// What a look-up reports of entry, found in folder.
-FoundEntry foundIn(std::string_view folder, const NamedEntry& entry) {
+// What a look-up reports of entry, found in folder; year: the local year of
+// its last write.
+FoundEntry foundIn(std::string_view folder, const NamedEntry& entry, int year) {
     return FoundEntry{entry.name, joinPath(folder, entry.name), entry.info.isDirectory,
-                      entry.info.size, localYear(entry.info.lastWrite)};
+                      entry.info.size, year};
 }
 
 // Fails with access denied for anything that exists but is no regular file,
@@ -283,14 +305,14 @@ std::optional<FoundEntry> PosixFileSystem::findFirst(std::string_view fullPath) 
     const auto [folderPart, name] = splitLast(fullPath);
     if (name.empty())
         return std::nullopt;
-    const std::optional<std::string> folder = m_listings->resolveFolder(folderPart);
-    if (!folder)
+    const std::string* folder = m_listings->resolvedFolder(folderPart);
+    if (folder == nullptr)
         return std::nullopt;
     const auto found = hasWildcards(name) ? m_listings->findPattern(*folder, name)
                                           : m_listings->findName(*folder, name);
     if (!found)
         return std::nullopt;
-    return foundIn(*folder, *found);
+    return foundIn(*folder, *found, m_years.yearOf(found->info.lastWrite));
 }
 
 std::optional<NamedLookUp> PosixFileSystem::findName(std::string_view folder,
@@ -309,7 +331,7 @@ std::optional<NamedLookUp> PosixFileSystem::findName(std::string_view folder,
     const auto entry = m_listings->findName(*found, name);
     if (!entry)
         return std::nullopt;
-    NamedLookUp result{foundIn(*found, *entry), false};
+    NamedLookUp result{foundIn(*found, *entry, m_years.yearOf(entry->info.lastWrite)), false};
     // The folder's names resolve the same way whatever follows them.
     if (const auto top = m_listings->resolveFolder(folder))
         result.exactCase = result.entry.path == joinPath(*top, relative);
@@ -318,6 +340,7 @@ std::optional<NamedLookUp> PosixFileSystem::findName(std::string_view folder,
 
 void PosixFileSystem::forgetListings() {
     m_expansionBase.reset();
+    m_years = {};
     if (!m_holdListings)
         m_listings->startAnalysis();
 }
@@ -354,7 +377,7 @@ std::optional<FoundEntry> PosixFileSystem::findPage(std::string_view fullPath) {
             return std::nullopt;
         found = std::move(*caseBlind);
     }
-    return foundIn(hostFolder(folderPart), found);
+    return foundIn(hostFolder(folderPart), found, m_years.yearOf(found.info.lastWrite));
 }
 
 std::unique_ptr<ByteReader> PosixFileSystem::openForReading(std::string_view path) {

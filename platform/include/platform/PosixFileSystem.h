@@ -15,6 +15,7 @@
 #include "platform/FileSystem.h"
 
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
@@ -117,6 +118,18 @@ private:
     std::string m_logicalDirectory;
     dev_t m_logicalDevice = 0;
     ino_t m_logicalInode = 0;
+
+    // The local year of last-write times, and the span of times seen to be
+    // of that year, so that files written in one year need one localtime_r()
+    // per analysis (forgetListings() starts it anew, as the time zone may
+    // have been set again meanwhile).
+    struct YearSpan {
+        int year = 0;
+        std::time_t from = 0;
+        std::time_t to = 0;
+        int yearOf(std::time_t time);
+    };
+    YearSpan m_years;
 };
 
 } // namespace platform
