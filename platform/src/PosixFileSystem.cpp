@@ -75,26 +75,12 @@ int localYear(std::time_t time) {
 
 } // namespace
 
-int PosixFileSystem::YearSpan::yearOf(std::time_t time) {
-    // The year never falls as time goes on: between two times of one year
-    // every time is of that year, so no localtime_r() is needed there.
-    if (year != 0 && time >= from && time <= to)
-        return year;
-    const int found = localYear(time);
-    if (found == 0)
-        return 0;
-    if (found == year) {
-        from = std::min(from, time);
-        to = std::max(to, time);
-    } else {
-        year = found;
-        from = time;
-        to = time;
-    }
-    return found;
+int PosixFileSystem::Years::yearOf(std::time_t time) {
+    Known& known = m_known[static_cast<std::size_t>(time) % m_known.size()];
+    if (!known.set || known.time != time)
+        known = {time, localYear(time), true};
+    return known.year;
 }
-
-namespace {} // namespace
 
 class PosixFileSystem::Listings : public FolderListings {};
 

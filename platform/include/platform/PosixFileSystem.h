@@ -14,6 +14,7 @@
 
 #include "platform/FileSystem.h"
 
+#include <array>
 #include <cstdint>
 #include <ctime>
 #include <memory>
@@ -119,17 +120,23 @@ private:
     dev_t m_logicalDevice = 0;
     ino_t m_logicalInode = 0;
 
-    // The local year of last-write times, and the span of times seen to be
-    // of that year, so that files written in one year need one localtime_r()
-    // per analysis (forgetListings() starts it anew, as the time zone may
-    // have been set again meanwhile).
-    struct YearSpan {
-        int year = 0;
-        std::time_t from = 0;
-        std::time_t to = 0;
+    // The local years of the last-write times met lately, each by its exact
+    // time, so that files written in the same second (as a site's files
+    // mostly are) need one localtime_r() per analysis (forgetListings()
+    // starts anew, as the time zone may have been set again meanwhile).
+    class Years {
+    public:
         int yearOf(std::time_t time);
+
+    private:
+        struct Known {
+            std::time_t time = 0;
+            int year = 0;
+            bool set = false;
+        };
+        std::array<Known, 64> m_known{};
     };
-    YearSpan m_years;
+    Years m_years;
 };
 
 } // namespace platform
