@@ -170,6 +170,12 @@ void appendVerdict(std::string& out, const std::string& verdict, const BudgetOut
 void appendPageText(std::string& out, const analysis::PageResult& result,
                     const ReportSettings& settings, bool showMissing, const BudgetOutcome* budget,
                     const Growth* growth) {
+    // Room for the table at once: 100,000 rows would move it some 20 times.
+    std::size_t tableBytes = 0;
+    for (const analysis::ListedFile& file : result.files)
+        tableBytes +=
+            (settings.fullPaths ? file.path : file.displayPath).size() + file.sizeText.size() + 2;
+    out.reserve(out.size() + result.fileNameLabel.size() + tableBytes + 512);
     appendVisible(out, result.fileNameLabel);
     out += '\n';
     for (const analysis::ListedFile& file : result.files) {

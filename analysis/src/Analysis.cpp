@@ -81,18 +81,21 @@ PageResult analysePage(platform::FileSystem& fs, const std::string& fullPagePath
     makePageFolderCurrent(fs, fullPagePath);
 
     HeadlessSession session;
-    const HeadlessWindow& window = session.window;
+    HeadlessWindow& window = session.window;
     PageScan scan = session.scanner(fs);
     // The table shows display paths only; keep each row's full path and size
     // (in a deque, so that 100,000 rows are not moved as they come).
-    std::deque<ListedFile> listed;
+    struct Listed {
+        std::string path;
+        std::int64_t bytes = 0;
+    };
+    std::deque<Listed> listed;
     bool pageListed = false;
     scan.onRowListed([&](const ListedRow& row) {
         pageListed = pageListed || row.isPage;
         if (listed.size() <= row.row)
             listed.resize(row.row + 1);
-        listed[row.row].path = row.fullPath;
-        listed[row.row].bytes = row.bytes;
+        listed[row.row] = {std::string(row.fullPath), row.bytes};
     });
     std::vector<MissingFile> missing;
     scan.onReferenceMissing([&](const MissingReference& reference) {
@@ -106,10 +109,9 @@ PageResult analysePage(platform::FileSystem& fs, const std::string& fullPagePath
     result.pageListed = pageListed;
     result.files.reserve(window.rowCount());
     for (std::size_t row = 1; row < window.rowCount(); ++row) {
-        ListedFile& file = listed.at(row);
-        file.displayPath = window.cell(0, row);
-        file.sizeText = window.cell(1, row);
-        result.files.push_back(std::move(file));
+        Listed& file = listed.at(row);
+        result.files.push_back(
+            {std::move(file.path), window.takeCell(0, row), file.bytes, window.takeCell(1, row)});
     }
     result.budget = budget;
     setTotal(result, session.totalSize, scan.totalSaturated());

@@ -29,6 +29,12 @@ std::string HeadlessWindow::cell(int column, std::size_t row) const {
     return m_cells[row][static_cast<std::size_t>(column)];
 }
 
+std::string HeadlessWindow::takeCell(int column, std::size_t row) {
+    if (row >= m_rowCount || row >= m_cells.size() || column < 0 || column > 1)
+        return {};
+    return std::move(m_cells[row][static_cast<std::size_t>(column)]);
+}
+
 void HeadlessWindow::setCell(int column, std::size_t row, std::string_view text) {
     if (column < 0 || column > 1)
         return;

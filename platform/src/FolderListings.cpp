@@ -182,20 +182,43 @@ bool endsBefore(std::string_view a, std::string_view b) {
         });
 }
 
+// The first 16 bytes of a folded name as two numbers that compare as the
+// bytes do (a shorter name is padded with 0, which no name holds); "." and
+// ".." get 0, before every other name.
+std::pair<std::uint64_t, std::uint64_t> sortPrefix(std::string_view name, std::string_view folded) {
+    if (isDotEntry(name))
+        return {0, 0};
+    std::uint64_t high = 0;
+    std::uint64_t low = 0;
+    for (std::size_t i = 0; i < 16; ++i) {
+        const std::uint64_t byte = i < folded.size() ? static_cast<unsigned char>(folded[i]) : 0;
+        (i < 8 ? high : low) = ((i < 8 ? high : low) << 8) | byte;
+    }
+    return {high, low};
+}
+
 // Puts entries in listing order. The folder hands them out in an order of
 // its own; sorting their positions and moving each entry once is cheaper
-// than moving the entries about as they are compared.
+// than moving the entries about as they are compared, and most comparisons
+// are settled by the names' first bytes held beside the positions.
 template <typename Entry> void sortEntries(std::vector<Entry>& entries) {
-    std::vector<std::uint32_t> order(entries.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        order[i] = static_cast<std::uint32_t>(i);
-    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        return listedBefore(entries[a].name, entries[a].folded, entries[b].name, entries[b].folded);
+    struct Key {
+        std::pair<std::uint64_t, std::uint64_t> prefix;
+        std::uint32_t index;
+    };
+    std::vector<Key> keys(entries.size());
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        keys[i] = {sortPrefix(entries[i].name, entries[i].folded), static_cast<std::uint32_t>(i)};
+    std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
+        if (a.prefix != b.prefix)
+            return a.prefix < b.prefix;
+        return listedBefore(entries[a.index].name, entries[a.index].folded, entries[b.index].name,
+                            entries[b.index].folded);
     });
     std::vector<Entry> sorted;
     sorted.reserve(entries.size());
-    for (const std::uint32_t i : order)
-        sorted.push_back(std::move(entries[i]));
+    for (const Key& key : keys)
+        sorted.push_back(std::move(entries[key.index]));
     entries = std::move(sorted);
 }
 
@@ -345,7 +368,8 @@ FolderListings::~FolderListings() = default;
 
 void FolderListings::startAnalysis() {
     m_generations.advance();
-    m_lastFolder.reset();
+    m_lastFolder = nullptr;
+    m_lastWalked.reset();
     m_resolved.clear();
     m_tooLarge.clear();
     m_memory.remove(m_resolvedBytes);
@@ -353,7 +377,7 @@ void FolderListings::startAnalysis() {
 }
 
 std::optional<FolderStamp> FolderListings::stampOf(const std::string& folder) {
-    if (m_lastFolder && m_lastFolder->first == folder)
+    if (m_lastFolder && (&m_lastFolder->first == &folder || m_lastFolder->first == folder))
         return m_lastFolder->second;
     const auto info = statAt(AT_FDCWD, folder.c_str());
     if (!info || !info->isDirectory)
@@ -667,28 +691,39 @@ std::optional<NamedEntry> FolderListings::subfolder(const std::string& folder,
 }
 
 std::optional<std::string> FolderListings::resolveFolder(std::string_view asked) {
-    if (asked.empty() || asked.front() != '/')
+    const std::string* folder = resolvedFolder(asked);
+    if (folder == nullptr)
         return std::nullopt;
+    return *folder;
+}
+
+const std::string* FolderListings::resolvedFolder(std::string_view asked) {
+    if (asked.empty() || asked.front() != '/')
+        return nullptr;
     if (auto known = m_resolved.find(asked); known != m_resolved.end()) {
         if (!known->second)
-            return std::nullopt;
+            return nullptr;
         // Most references of a page lie in the folder the one before did.
-        if (m_lastFolder != known->second)
-            m_lastFolder = known->second;
-        return known->second->first;
+        m_lastFolder = &*known->second;
+        return &m_lastFolder->first;
     }
     auto result = walk(asked);
     const std::size_t bytes =
         MemoryEstimate::resolvedPath(asked.size(), result ? result->first.size() : 0);
     if (m_memory.fits(bytes) && m_resolvedBytes + bytes <= m_memory.bound() / 4) {
-        m_resolved.emplace(std::string(asked), result);
+        const auto kept = m_resolved.emplace(std::string(asked), std::move(result)).first;
         m_resolvedBytes += bytes;
         m_memory.add(bytes);
+        if (!kept->second)
+            return nullptr;
+        m_lastFolder = &*kept->second;
+        return &m_lastFolder->first;
     }
     if (!result)
-        return std::nullopt;
-    m_lastFolder = result;
-    return result->first;
+        return nullptr;
+    m_lastWalked = std::move(result);
+    m_lastFolder = &*m_lastWalked;
+    return &m_lastFolder->first;
 }
 
 std::optional<std::pair<std::string, FolderStamp>> FolderListings::walk(std::string_view asked) {

@@ -66,35 +66,21 @@ std::size_t PosixFileReader::read(std::span<char> buffer) {
 
 namespace {
 
-// Most files of a site were written in a few years, so the span of the year
-// found last is kept (per thread): localtime_r, which takes the time zone's
-// lock, then runs once per year met rather than once per look-up.
 int localYear(std::time_t time) {
-    struct Span {
-        std::time_t from = 1;
-        std::time_t to = 0; // empty
-        int year = 0;
-    };
-    thread_local Span last;
-    if (time >= last.from && time < last.to)
-        return last.year;
     std::tm local{};
     if (::localtime_r(&time, &local) == nullptr)
         return 0;
-    std::tm start{};
-    start.tm_year = local.tm_year;
-    start.tm_mday = 1;
-    start.tm_isdst = -1;
-    std::tm next = start;
-    ++next.tm_year;
-    const std::time_t from = std::mktime(&start);
-    const std::time_t to = std::mktime(&next);
-    if (from != -1 && to != -1 && from <= time && time < to)
-        last = {from, to, local.tm_year + 1900};
     return local.tm_year + 1900;
 }
 
 } // namespace
+
+int PosixFileSystem::Years::yearOf(std::time_t time) {
+    Known& known = m_known[static_cast<std::size_t>(time) % m_known.size()];
+    if (!known.set || known.time != time)
+        known = {time, localYear(time), true};
+    return known.year;
+}
 
 class PosixFileSystem::Listings : public FolderListings {};
 
@@ -165,10 +151,11 @@ bool sameIdentity(const std::optional<Identity>& a, const std::optional<Identity
     return a && b && a->device == b->device && a->inode == b->inode;
 }
 
-// What a look-up reports of entry, found in folder.
-FoundEntry foundIn(std::string_view folder, const NamedEntry& entry) {
+// What a look-up reports of entry, found in folder; year: the local year of
+// its last write.
+FoundEntry foundIn(std::string_view folder, const NamedEntry& entry, int year) {
     return FoundEntry{entry.name, joinPath(folder, entry.name), entry.info.isDirectory,
-                      entry.info.size, localYear(entry.info.lastWrite)};
+                      entry.info.size, year};
 }
 
 // Fails with access denied for anything that exists but is no regular file,
@@ -315,14 +302,14 @@ std::optional<FoundEntry> PosixFileSystem::findFirst(std::string_view fullPath) 
     const auto [folderPart, name] = splitLast(fullPath);
     if (name.empty())
         return std::nullopt;
-    const std::optional<std::string> folder = m_listings->resolveFolder(folderPart);
-    if (!folder)
+    const std::string* folder = m_listings->resolvedFolder(folderPart);
+    if (folder == nullptr)
         return std::nullopt;
     const auto found = hasWildcards(name) ? m_listings->findPattern(*folder, name)
                                           : m_listings->findName(*folder, name);
     if (!found)
         return std::nullopt;
-    return foundIn(*folder, *found);
+    return foundIn(*folder, *found, m_years.yearOf(found->info.lastWrite));
 }
 
 std::optional<NamedLookUp> PosixFileSystem::findName(std::string_view folder,
@@ -341,7 +328,7 @@ std::optional<NamedLookUp> PosixFileSystem::findName(std::string_view folder,
     const auto entry = m_listings->findName(*found, name);
     if (!entry)
         return std::nullopt;
-    NamedLookUp result{foundIn(*found, *entry), false};
+    NamedLookUp result{foundIn(*found, *entry, m_years.yearOf(entry->info.lastWrite)), false};
     // The folder's names resolve the same way whatever follows them.
     if (const auto top = m_listings->resolveFolder(folder))
         result.exactCase = result.entry.path == joinPath(*top, relative);
@@ -349,6 +336,7 @@ std::optional<NamedLookUp> PosixFileSystem::findName(std::string_view folder,
 }
 
 void PosixFileSystem::forgetListings() {
+    m_years = {};
     // Only a run that holds the listings is sure that no one else changed
     // the current directory since this file system made it current.
     if (!m_holdListings) {
@@ -394,7 +382,8 @@ std::optional<FoundEntry> PosixFileSystem::findPage(std::string_view fullPath) {
             return std::nullopt;
         found = std::move(*caseBlind);
     }
-    return foundIn(hostFolder(folderPart), found);
+    // Not from m_years: this may run on another thread (FileSystem.h).
+    return foundIn(hostFolder(folderPart), found, localYear(found.info.lastWrite));
 }
 
 std::unique_ptr<ByteReader> PosixFileSystem::openForReading(std::string_view path) {

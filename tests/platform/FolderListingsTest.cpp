@@ -167,6 +167,45 @@ TEST_F(FolderListingsTest, PastTheBoundLookUpsStillFindTheSame) {
     EXPECT_LE(bounded.keptBytes(), 1024u);
 }
 
+// The kept listing is sorted by the names' first bytes where they differ
+// there: its order must still be the full one, as the folder streaming past
+// (which keeps nothing) compares whole names.
+TEST_F(FolderListingsTest, AKeptListingIsInTheOrderOfWholeNames) {
+    const std::string sixteen(16, 'a');
+    for (const std::string& name : std::initializer_list<std::string>{
+             "!first", "-dash", sixteen + "b", sixteen + "A", sixteen, "AAAAAAAAAAAAAAAAc",
+             sixteen.substr(0, 15), "\xC3\xBC.gif", "\xC3\x9C.GIF", "z.gif", "Z.gif", "~"})
+        dir.write("site/" + name, name);
+    ageFolder("site");
+    struct Case {
+        std::string pattern, found;
+    };
+    const Case cases[] = {
+        {"?*", "."},
+        {"??*", ".."},
+        {"???*", "!first"},
+        {"*a*", "-dash"},
+        {sixteen + "*", sixteen},
+        {sixteen + "?*", sixteen + "A"},
+        {sixteen + "[*", ""},
+        {"*c", "AAAAAAAAAAAAAAAAc"},
+        {sixteen.substr(0, 15) + "?", sixteen},
+        {"*.gif", "Z.gif"},
+        {"?.gif", "Z.gif"},
+        {"\xC3\xBC*", "\xC3\x9C.GIF"},
+        {"*~", "~"},
+    };
+    platform::FolderListings kept;
+    platform::FolderListings streamed(0);
+    for (const Case& c : cases) {
+        for (platform::FolderListings* listings : {&kept, &streamed}) {
+            const auto found = find(*listings, at("site"), c.pattern);
+            EXPECT_EQ(found ? found->name : "", c.found) << c.pattern;
+        }
+    }
+    EXPECT_EQ(kept.keptFolders(), 1u);
+}
+
 TEST_F(FolderListingsTest, AWildcardIsMatchedOncePerAnalysis) {
     makeSite(500);
     platform::FolderListings listings;

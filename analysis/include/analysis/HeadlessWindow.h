@@ -34,6 +34,10 @@ public:
     void setVerdictVisible(Verdict label, bool visible) override;
     int textWidth(std::string_view text) override;
 
+    /// The text of a cell, moved out of it: the cell is empty afterwards.
+    /// For callers done with the table that keep its texts.
+    [[nodiscard]] std::string takeCell(int column, std::size_t row);
+
     [[nodiscard]] const std::string& caption(Caption label) const;
     [[nodiscard]] bool verdictVisible(Verdict label) const;
 

@@ -215,6 +215,11 @@ public:
     /// Nothing when a folder on the way is missing or cannot be examined.
     [[nodiscard]] std::optional<std::string> resolveFolder(std::string_view asked);
 
+    /// As resolveFolder, without a copy: the path as the listings keep it,
+    /// valid until the next resolveFolder, resolvedFolder or startAnalysis;
+    /// null where resolveFolder gives nothing.
+    [[nodiscard]] const std::string* resolvedFolder(std::string_view asked);
+
     /// The entry of folder (a path resolveFolder gave) that name stands for:
     /// the exact spelling if it can be examined, else the first case-blind
     /// match that can. Without a readable listing only the exact name is tried.
@@ -285,8 +290,10 @@ private:
     std::unordered_map<Identity, std::unique_ptr<Listing>, IdentityHash> m_byIdentity;
     std::unordered_map<Identity, std::unique_ptr<Compact>, IdentityHash> m_compact;
     // The folder resolveFolder gave last, so that the findName or
-    // findPattern that follows it need not examine it again.
-    std::optional<std::pair<std::string, FolderStamp>> m_lastFolder;
+    // findPattern that follows it need not examine it again: one kept in
+    // m_resolved, or else m_lastWalked.
+    const std::pair<std::string, FolderStamp>* m_lastFolder = nullptr;
+    std::optional<std::pair<std::string, FolderStamp>> m_lastWalked;
     // Folder paths asked in this analysis and what they resolved to, so
     // that each reference does not walk its whole path again; a quarter of
     // the bound at most, so that paths cannot crowd out listings.

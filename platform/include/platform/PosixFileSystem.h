@@ -14,7 +14,9 @@
 
 #include "platform/FileSystem.h"
 
+#include <array>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
@@ -118,6 +120,24 @@ private:
     std::string m_logicalDirectory;
     dev_t m_logicalDevice = 0;
     ino_t m_logicalInode = 0;
+
+    // The local years of the last-write times met lately, each by its exact
+    // time, so that files written in the same second (as a site's files
+    // mostly are) need one localtime_r() per analysis (forgetListings()
+    // starts anew, as the time zone may have been set again meanwhile).
+    class Years {
+    public:
+        int yearOf(std::time_t time);
+
+    private:
+        struct Known {
+            std::time_t time = 0;
+            int year = 0;
+            bool set = false;
+        };
+        std::array<Known, 64> m_known{};
+    };
+    Years m_years;
 };
 
 } // namespace platform
