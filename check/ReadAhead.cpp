@@ -18,23 +18,23 @@ namespace {
 class ReadAheadReader : public platform::ByteReader {
 public:
     std::size_t read(std::span<char> buffer) override {
-        if (m_at < m_bytes.size()) {
-            const std::size_t count = std::min(buffer.size(), m_bytes.size() - m_at);
-            std::memcpy(buffer.data(), m_bytes.data() + m_at, count);
-            m_at += count;
-            if (m_at == m_bytes.size())
-                m_bytes = {}; // a page of the run is kept only while it is needed
+        if (at < bytes.size()) {
+            const std::size_t count = std::min(buffer.size(), bytes.size() - at);
+            std::memcpy(buffer.data(), bytes.data() + at, count);
+            at += count;
+            if (at == bytes.size())
+                bytes = {}; // a page of the run is kept only while it is needed
             return count;
         }
-        if (m_error)
-            std::rethrow_exception(std::exchange(m_error, nullptr));
-        return m_rest ? m_rest->read(buffer) : 0;
+        if (error)
+            std::rethrow_exception(std::exchange(error, nullptr));
+        return rest ? rest->read(buffer) : 0;
     }
 
-    std::string m_bytes;
-    std::size_t m_at = 0;
-    std::unique_ptr<platform::ByteReader> m_rest; ///< null once the page ended
-    std::exception_ptr m_error;
+    std::string bytes;
+    std::size_t at = 0;
+    std::unique_ptr<platform::ByteReader> rest; ///< null once the page ended
+    std::exception_ptr error;
 };
 
 } // namespace
@@ -51,23 +51,23 @@ analysis::PageAhead readPageAhead(platform::FileSystem& fs, const std::string& f
     }
     auto reader = std::make_unique<ReadAheadReader>();
     try {
-        reader->m_rest = fs.openForReading(fullPath);
+        reader->rest = fs.openForReading(fullPath);
         // Each reading thread's own buffer: most pages fit it whole.
         constexpr std::size_t kChunk = std::size_t{64} * 1024;
         thread_local const std::unique_ptr<char[]> chunk =
             std::make_unique_for_overwrite<char[]>(kChunk);
-        while (reader->m_bytes.size() < upTo) {
-            const std::size_t want = std::min(kChunk, upTo - reader->m_bytes.size());
-            const std::size_t got = reader->m_rest->read({chunk.get(), want});
-            reader->m_bytes.append(chunk.get(), got);
+        while (reader->bytes.size() < upTo) {
+            const std::size_t want = std::min(kChunk, upTo - reader->bytes.size());
+            const std::size_t got = reader->rest->read({chunk.get(), want});
+            reader->bytes.append(chunk.get(), got);
             if (got == 0) {
-                reader->m_rest.reset(); // closed now, not when the analysis gets to it
+                reader->rest.reset(); // closed now, not when the analysis gets to it
                 break;
             }
         }
     } catch (...) {
-        reader->m_rest.reset();
-        reader->m_error = std::current_exception();
+        reader->rest.reset();
+        reader->error = std::current_exception();
     }
     ahead.page = std::move(reader);
     return ahead;
