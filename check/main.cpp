@@ -783,7 +783,7 @@ private:
 
     void analysePage(platform::FileSystem& fs, const Page& page,
                      const std::vector<std::unique_ptr<check::ReportWriter>>& writers,
-                     bool stdoutIsTerminal, WebReadAhead* ahead, PlainReadAhead* plainAhead,
+                     bool stdoutIsTerminal, WebReadAhead* webAhead, PlainReadAhead* plainAhead,
                      std::size_t index) {
         check::PageOutcome outcome{page.name,  page.fullPath, nullptr, nullptr,
                                    page.error, 0.0,           nullptr, page.sitePath};
@@ -795,9 +795,9 @@ private:
         analysis::PageAhead opened;
         if (plainAhead)
             opened = plainAhead->take(index); // never throws: the reader holds any error
-        if (ahead) {
+        if (webAhead) {
             try {
-                read = ahead->take(index);
+                read = webAhead->take(index);
             } catch (...) {
                 readError = std::current_exception();
             }
@@ -805,7 +805,7 @@ private:
         if (page.error.empty()) {
             const auto start = std::chrono::steady_clock::now();
             try {
-                if (ahead) {
+                if (webAhead) {
                     if (!m_web)
                         m_web = std::make_unique<analysis::WebSession>(fs);
                     // Outside the root is the first thing to say, as without reading ahead.

@@ -3,14 +3,18 @@
 #include "base/KeyedHash.h"
 
 #include <cstdint>
+#include <utility>
 
 namespace analysis {
 
-std::string shortenPath(std::string path, int limit, char separator,
-                        const std::function<int(std::string_view)>& width) {
+std::optional<std::string> shortenedPath(std::string_view asIs, int limit, char separator,
+                                         const std::function<int(std::string_view)>& width) {
+    if (width(asIs) < limit)
+        return std::nullopt;
+    std::string path(asIs);
     const std::size_t first = path.find(separator);
     std::size_t cursor = first == std::string::npos ? 0 : first + 1;
-    while (width(path) >= limit) {
+    do {
         const std::size_t next = path.find(separator, cursor);
         if (next == std::string::npos)
             break; // only the file name is left, and it stays
@@ -18,7 +22,14 @@ std::string shortenPath(std::string path, int limit, char separator,
         cursor += 4;
         if (cursor + 1 >= path.size())
             break;
-    }
+    } while (width(path) >= limit);
+    return path;
+}
+
+std::string shortenPath(std::string path, int limit, char separator,
+                        const std::function<int(std::string_view)>& width) {
+    if (auto shortened = shortenedPath(path, limit, separator, width))
+        return std::move(*shortened);
     return path;
 }
 

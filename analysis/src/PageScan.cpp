@@ -166,14 +166,11 @@ PageScan::Added PageScan::list(std::string_view path, const platform::FoundEntry
     if (!m_listed.insert(m_fs.pathKey(entry.path)))
         return Added::Duplicate;
 
-    const auto width = [this](std::string_view text) { return m_window.textWidth(text); };
-    const int limit = m_window.firstColumnWidth() - kColumnMargin;
-    // Most paths fit as they are, and go into the cell without a copy.
-    if (width(path) < limit)
-        m_window.setCell(0, m_nextRow, path);
-    else
-        m_window.setCell(0, m_nextRow,
-                         shortenPath(std::string(path), limit, m_fs.separator(), width));
+    // A path that fits goes into the cell without a copy.
+    const auto shortened =
+        shortenedPath(path, m_window.firstColumnWidth() - kColumnMargin, m_fs.separator(),
+                      [this](std::string_view text) { return m_window.textWidth(text); });
+    m_window.setCell(0, m_nextRow, shortened ? std::string_view(*shortened) : path);
     m_window.setCell(1, m_nextRow, FormatSize(entry.size));
     if (entry.size > kMaxTotal - m_totalSize) {
         m_totalSize = kMaxTotal;

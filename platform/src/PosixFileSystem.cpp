@@ -210,6 +210,14 @@ void PosixFileSystem::rememberLogicalDirectory(std::string_view dir, std::string
 }
 
 std::string PosixFileSystem::currentDirectory() const {
+    // A run that holds its listings changes folder only through this file
+    // system, so one look at the current directory serves all its pages.
+    if (m_holdListings)
+        return expansionBase();
+    return askedCurrentDirectory();
+}
+
+std::string PosixFileSystem::askedCurrentDirectory() const {
     if (!m_logicalDirectory.empty()) {
         // Still the folder it named when it was made current?
         struct stat st {};
@@ -241,7 +249,7 @@ void PosixFileSystem::setCurrentDirectory(std::string_view dir) {
     std::string before;
     const auto takeBefore = [&] {
         try {
-            before = currentDirectory();
+            before = askedCurrentDirectory();
         } catch (const FileError&) {
             // A relative name then cannot be remembered by name; the system still knows it.
         }
@@ -292,7 +300,7 @@ std::string PosixFileSystem::expandPath(std::string_view reference) const {
 
 const std::string& PosixFileSystem::expansionBase() const {
     if (!m_expansionBase)
-        m_expansionBase = currentDirectory();
+        m_expansionBase = askedCurrentDirectory();
     return *m_expansionBase;
 }
 
@@ -358,10 +366,7 @@ std::string PosixFileSystem::pagePath(std::string_view name) const {
         return std::string(name);
     if (name.front() == '/')
         return tidyPath(name);
-    // A run that holds its listings changes folder only through this file
-    // system, so one look at the current directory serves all its pages.
-    return tidyPath((m_holdListings ? expansionBase() : currentDirectory()) + '/' +
-                    std::string(name));
+    return tidyPath(currentDirectory() + '/' + std::string(name));
 }
 
 std::optional<FoundEntry> PosixFileSystem::findPage(std::string_view fullPath) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,12 @@ namespace analysis {
 /// narrower than limit or only the file name is left. Never removes the file name.
 [[nodiscard]] std::string shortenPath(std::string path, int limit, char separator,
                                       const std::function<int(std::string_view)>& width);
+
+/// shortenPath's result, or nothing when path fits as it is (so that a
+/// caller can use it without a copy).
+[[nodiscard]] std::optional<std::string>
+shortenedPath(std::string_view path, int limit, char separator,
+              const std::function<int(std::string_view)>& width);
 
 /// The files a table lists, by the pathKey() of their paths on disk, found by
 /// hash so that the duplicate test does not walk the table for every file.

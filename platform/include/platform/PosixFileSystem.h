@@ -114,6 +114,8 @@ private:
     // between analyses, so one check serves every reference of a page.
     mutable std::optional<std::string> m_expansionBase;
     [[nodiscard]] const std::string& expansionBase() const;
+    // The current directory as the system says it (or the logical one, when still current).
+    [[nodiscard]] std::string askedCurrentDirectory() const;
     bool m_holdListings = false;
     // The folder last made current by name, and its identity then; empty:
     // take getcwd().
