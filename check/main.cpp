@@ -513,6 +513,8 @@ public:
         // One run checks the site as it stands: a picture that a thousand
         // pages show is looked up once, not once per page.
         fs->holdListings(true);
+        // A page of many references has its files examined on a thread too.
+        fs->examineAhead(check::readingThreads(1) > 0);
         std::vector<Page> pages = collectPages(*fs);
         if (pages.empty() && m_status == kAllWithinBudget) {
             message("quendal-check: Keine Seite gefunden.");

@@ -8,8 +8,10 @@
 #include "platform/PathRules.h"
 
 #include <algorithm>
+#include <exception>
 #include <limits>
 #include <utility>
+#include <vector>
 
 namespace analysis {
 namespace {
@@ -26,6 +28,110 @@ bool isAsciiLetter(char c) {
 bool isAsciiDigit(char c) {
     return c >= '0' && c <= '9';
 }
+
+bool isAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// The full path a reference is looked up by first; empty where it names
+// nothing. Bytes that are not UTF-8 come from a Windows editor:
+// "gr\xF6\xDFe.gif" means "größe.gif".
+std::string firstLookUp(const platform::FileSystem& fs, const PageReference& reference) {
+    if (reference.tooLong)
+        return {};
+    const std::string name = isAscii(reference.asWritten)
+                                 ? lookupName(reference.asWritten)
+                                 : lookupName(base::asUtf8(reference.asWritten));
+    const std::string_view before = platform::beforeNul(name);
+    return before.empty() ? std::string() : fs.expandPath(before);
+}
+
+// The page's references, read a batch ahead of the analysis. On a page of
+// many, each batch's look-ups are announced to the file system before the
+// batch before it is analysed, so that the host can examine the files on a
+// thread of its own meanwhile (FileSystem::lookAhead). A read error is
+// thrown where the references before it end, as without the batches.
+class ReferencesAhead {
+public:
+    struct Reference {
+        PageReference reference;
+        std::string firstPath; ///< firstLookUp()
+    };
+
+    ReferencesAhead(ReferenceReader& reader, platform::FileSystem& fs)
+        : m_reader(reader), m_fs(fs) {}
+
+    const Reference* next() {
+        if (m_at == m_batch.size()) {
+            if (!m_started) {
+                m_started = true;
+                fill(m_next);
+                // A page that fits one batch is over before a thread could help.
+                m_announce = !m_ended;
+                announce(m_next);
+            }
+            std::swap(m_batch, m_next);
+            m_at = 0;
+            if (m_batch.empty()) {
+                if (m_error)
+                    std::rethrow_exception(std::exchange(m_error, nullptr));
+                return nullptr;
+            }
+            fill(m_next);
+            announce(m_next);
+        }
+        return &m_batch[m_at++];
+    }
+
+private:
+    // Up to this many references, or bytes of them, a batch: two batches of
+    // references too long to name a file still take little memory.
+    static constexpr std::size_t kBatch = 256;
+    static constexpr std::size_t kBatchBytes = std::size_t{256} * 1024;
+
+    void fill(std::vector<Reference>& batch) {
+        batch.clear();
+        std::size_t bytes = 0;
+        while (!m_ended && batch.size() < kBatch && bytes < kBatchBytes) {
+            try {
+                auto reference = m_reader.next();
+                if (!reference) {
+                    m_ended = true;
+                    break;
+                }
+                std::string path = firstLookUp(m_fs, *reference);
+                bytes += reference->asWritten.size() + path.size();
+                batch.push_back({std::move(*reference), std::move(path)});
+            } catch (...) {
+                m_error = std::current_exception();
+                m_ended = true;
+            }
+        }
+    }
+
+    void announce(const std::vector<Reference>& batch) {
+        if (!m_announce || batch.empty())
+            return;
+        m_paths.clear();
+        for (const Reference& reference : batch) {
+            if (!reference.firstPath.empty())
+                m_paths.emplace_back(reference.firstPath);
+        }
+        m_fs.lookAhead(m_paths);
+    }
+
+    ReferenceReader& m_reader;
+    platform::FileSystem& m_fs;
+    std::vector<Reference> m_batch;
+    std::vector<Reference> m_next;
+    std::vector<std::string_view> m_paths;
+    std::size_t m_at = 0;
+    bool m_started = false;
+    bool m_ended = false;
+    bool m_announce = false;
+    std::exception_ptr m_error;
+};
 
 } // namespace
 
@@ -92,9 +198,11 @@ void PageScan::readReferences(const std::string& pagePath,
                                          : ReferenceReader::LineNumbers::NotCounted,
                                listening ? ReferenceReader::Tags::Read
                                          : ReferenceReader::Tags::NotRead);
-    while (const auto reference = references.next()) {
-        if (reference->tooLong || addReference(reference->asWritten) == Added::Missing)
-            reportMissing(*reference);
+    ReferencesAhead ahead(references, m_fs);
+    while (const auto* next = ahead.next()) {
+        if (next->reference.tooLong ||
+            addReference(next->reference.asWritten, next->firstPath) == Added::Missing)
+            reportMissing(next->reference);
     }
 
     // Drop the empty row a trailing duplicate left behind.
@@ -127,16 +235,11 @@ void PageScan::AddFile(std::string_view reference) {
     (void)addFile(reference);
 }
 
-PageScan::Added PageScan::addReference(std::string_view asWritten) {
-    // Bytes that are not UTF-8 come from a Windows editor: "gr\xF6\xDFe.gif"
-    // means "größe.gif". A file whose own name holds such bytes is still found.
-    const bool ascii = std::all_of(asWritten.begin(), asWritten.end(),
-                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (ascii) // as UTF-8 already
-        return addFile(lookupName(asWritten));
-    const std::string decoded = base::asUtf8(asWritten);
-    const Added added = addFile(lookupName(decoded));
-    if (added != Added::Missing || decoded == asWritten)
+PageScan::Added PageScan::addReference(std::string_view asWritten,
+                                       const std::string& firstPath) {
+    const Added added = firstPath.empty() ? Added::Missing : addPath(firstPath);
+    // A file whose own name holds bytes that are not UTF-8 is still found.
+    if (added != Added::Missing || isAscii(asWritten) || base::asUtf8(asWritten) == asWritten)
         return added;
     return addFile(lookupName(asWritten));
 }
@@ -152,7 +255,10 @@ PageScan::Added PageScan::addFile(std::string_view reference) {
     reference = platform::beforeNul(reference);
     if (reference.empty())
         return Added::Missing;
-    const std::string path = m_fs.expandPath(reference);
+    return addPath(m_fs.expandPath(reference));
+}
+
+PageScan::Added PageScan::addPath(const std::string& path) {
     const auto entry = m_fs.findFirst(path);
     if (!entry || entry->isDirectory)
         return Added::Missing;

@@ -1,10 +1,12 @@
 #include "platform/FolderListings.h"
 
+#include "ExaminedAhead.h"
 #include "base/KeyedHash.h"
 #include "platform/Wildcard.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <thread>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -27,13 +29,6 @@ EntryInfo infoOf(const struct stat& st) {
     info.stamp = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
                   nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
     return info;
-}
-
-std::optional<EntryInfo> statAt(int folderFd, const char* path) {
-    struct stat st {};
-    if (::fstatat(folderFd, path, &st, 0) != 0)
-        return std::nullopt;
-    return infoOf(st);
 }
 
 // name in folder, looked up by its whole path: through every link on the way.
@@ -232,6 +227,13 @@ std::string joinPath(std::string_view folder, std::string_view name) {
     return path;
 }
 
+std::optional<EntryInfo> statAt(int folderFd, const char* path) {
+    struct stat st {};
+    if (::fstatat(folderFd, path, &st, 0) != 0)
+        return std::nullopt;
+    return infoOf(st);
+}
+
 std::optional<EntryInfo> statPath(const std::string& path) {
     return statAt(AT_FDCWD, path.c_str());
 }
@@ -362,12 +364,15 @@ std::size_t FolderListings::IdentityHash::operator()(const Identity& id) const n
                                     (id.first + (id.second >> 29)));
 }
 
-FolderListings::FolderListings(std::size_t memoryBound) : m_memory(memoryBound) {}
+FolderListings::FolderListings(std::size_t memoryBound)
+    : m_memory(memoryBound), m_examineAhead(std::thread::hardware_concurrency() > 1) {}
 
 FolderListings::~FolderListings() = default;
 
 void FolderListings::startAnalysis() {
     m_generations.advance();
+    if (m_ahead)
+        m_ahead->forget();
     m_lastFolder = nullptr;
     m_lastWalked.reset();
     m_resolved.clear();
@@ -572,10 +577,9 @@ std::optional<EntryInfo> FolderListings::info(Listing& list, std::size_t index,
     // The link rule: the same folder reached by another path may have fewer
     // links behind it.
     if (entry.mayBeLink)
-        return statIn(path, entry.name);
+        return examine(-1, path, entry.name);
     if (!m_generations.isCurrent(entry.generation)) {
-        const auto info =
-            list.fd >= 0 ? statAt(list.fd, entry.name.c_str()) : statIn(path, entry.name);
+        const auto info = examine(list.fd, path, entry.name);
         entry.examinable = info.has_value();
         entry.info = info.value_or(EntryInfo{});
         entry.generation = m_generations.current();
@@ -583,6 +587,62 @@ std::optional<EntryInfo> FolderListings::info(Listing& list, std::size_t index,
     if (!entry.examinable)
         return std::nullopt;
     return entry.info;
+}
+
+std::optional<EntryInfo> FolderListings::examine(int fd, const std::string& folder,
+                                                 const std::string& name) {
+    if (std::optional<EntryInfo> info; m_ahead && m_ahead->take(folder, name, info))
+        return info;
+    return fd >= 0 ? statAt(fd, name.c_str()) : statIn(folder, name);
+}
+
+void FolderListings::examineAhead(bool allowed) {
+    m_examineAhead = allowed;
+    if (!allowed)
+        m_ahead.reset();
+}
+
+void FolderListings::lookAhead(std::span<const std::string_view> fullPaths) {
+    if (!m_examineAhead)
+        return;
+    if (!m_ahead)
+        m_ahead = std::make_unique<ExaminedAhead>();
+    for (const std::string_view path : fullPaths) {
+        const std::size_t slash = path.rfind('/');
+        if (slash == std::string_view::npos)
+            continue;
+        const std::string_view name = path.substr(slash + 1);
+        if (name.empty() || isDotEntry(name) || hasWildcards(name))
+            continue;
+        const auto known = m_resolved.find(slash == 0 ? path.substr(0, 1) : path.substr(0, slash));
+        if (known == m_resolved.end() || !known->second)
+            continue;
+        const auto& [folder, stamp] = *known->second;
+        const auto kept = m_byIdentity.find(Identity{stamp.device, stamp.inode});
+        if (kept == m_byIdentity.end())
+            continue;
+        const Listing& list = *kept->second;
+        const std::string folded = foldCase(name);
+        const auto first = list.firstOf(folded);
+        if (!first)
+            continue;
+        // The entry findIn() examines first: the exact spelling, else the
+        // run's first.
+        std::size_t pick = *first;
+        for (std::size_t i = *first; i < list.entries.size() && list.entries[i].folded == folded;
+             ++i) {
+            if (list.entries[i].name == name) {
+                pick = i;
+                break;
+            }
+        }
+        const Listing::Entry& entry = list.entries[pick];
+        if (entry.mayBeLink || !m_generations.isCurrent(entry.generation)) {
+            m_ahead->expect(folder, entry.name, entry.mayBeLink || list.fd < 0);
+            ++m_announced;
+        }
+    }
+    m_ahead->publish();
 }
 
 std::optional<NamedEntry> FolderListings::findIndexed(Compact& compact, const std::string& folder,

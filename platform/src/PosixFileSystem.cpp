@@ -361,6 +361,14 @@ void PosixFileSystem::holdListings(bool hold) {
     m_holdListings = hold;
 }
 
+void PosixFileSystem::lookAhead(std::span<const std::string_view> fullPaths) {
+    m_listings->lookAhead(fullPaths);
+}
+
+void PosixFileSystem::examineAhead(bool allowed) {
+    m_listings->examineAhead(allowed);
+}
+
 std::string PosixFileSystem::pagePath(std::string_view name) const {
     if (name.empty() || holdsNul(name))
         return std::string(name);

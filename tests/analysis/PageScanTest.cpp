@@ -412,6 +412,51 @@ TEST_F(PageScanTest, ReadErrorKeepsTheRowsSoFar) {
     EXPECT_FALSE(window.verdictVisible(Verdict::OK));
 }
 
+// A page of many references is read in batches ahead of its look-ups, which
+// the file system may examine on a thread of its own: the rows, the missing
+// references and the point a read error stops at are those of one thread.
+TEST_F(PageScanTest, ManyReferencesGiveTheSameRowsWithFilesExaminedAhead) {
+    std::string page;
+    for (int i = 0; i < 700; ++i) {
+        const int file = i % 400;
+        if (file % 97 != 0 && i < 400)
+            writeSized("bilder/f" + std::to_string(file) + ".gif", 1 + file);
+        // Duplicates, other spellings and missing files among them.
+        page += "<img src=\"" + std::string(i % 3 == 0 ? "BILDER/F" : "bilder/f") +
+                std::to_string(file) + ".gif\">\n";
+    }
+    const std::string path = write("viele.html", page);
+    const std::size_t failAfter = page.find('\n', page.size() * 9 / 10) + 1;
+
+    struct Seen {
+        Rows rows;
+        std::vector<std::uint64_t> missing;
+        Rows rowsAtFailure;
+        bool operator==(const Seen&) const = default;
+    };
+    std::vector<Seen> seen;
+    for (const bool ahead : {false, true}) {
+        m_fs->examineAhead(ahead);
+        Seen now;
+        scan.onReferenceMissing([&](const analysis::MissingReference& reference) {
+            now.missing.push_back(reference.line);
+        });
+        analyse(path);
+        now.rows = rows();
+        m_fs->failReadsAfter(failAfter, platform::SystemCode::ReadFault);
+        EXPECT_THROW(analyse(path), platform::FileError);
+        m_fs->heal();
+        now.rowsAtFailure = rows();
+        seen.push_back(now);
+    }
+    EXPECT_EQ(seen[0].rows.size(), 1 + 395U);
+    // Once whole, then up to the failure.
+    EXPECT_EQ(seen[0].missing,
+              (std::vector<std::uint64_t>{1, 98, 195, 292, 389, 401, 498, 595, 692, //
+                                          1, 98, 195, 292, 389, 401, 498, 595}));
+    EXPECT_EQ(seen[1], seen[0]);
+}
+
 TEST_F(PageScanTest, CancelledDialogChangesNothing) {
     analyse(writeSized("gut.html", 500));
     window.setDialogAnswer(std::nullopt);

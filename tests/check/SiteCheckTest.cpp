@@ -813,6 +813,14 @@ TEST_F(SiteCheckTest, ThreadsChangeNoOutputByte) {
     page("site/gross.html", "<p>\n" + big + "=\"bilder/b1.gif\">\n<img src=\"fehlt.gif\">\n");
     page("site/geheim.html", "<img src=\"bilder/b0.gif\">\n");
     fs::permissions(m_dir.path() / "site/geheim.html", fs::perms::none);
+    // Enough references for their files to be examined ahead.
+    std::string many;
+    for (int r = 0; r < 900; ++r) {
+        if (r < 300)
+            m_dir.write("site/viele/v" + std::to_string(r) + ".gif", std::string(r, 'v'));
+        many += "<img src=\"viele/V" + std::to_string(r % 301) + ".gif\">\n";
+    }
+    page("site/viele.html", many);
 
     const std::vector<std::vector<std::string>> forms = {
         {"--missing", "site"}, {"--json", "site"}, {"--web", "--json", "site"}};
@@ -827,8 +835,9 @@ TEST_F(SiteCheckTest, ThreadsChangeNoOutputByte) {
         EXPECT_EQ(runs[0].status, 2) << runs[0].err;
         EXPECT_NE(runs[0].err.find("geheim.html"), std::string::npos) << runs[0].err;
         if (args[0] == "--missing") {
-            EXPECT_EQ(pagesOf(runs[0].out).size(), 41U);
+            EXPECT_EQ(pagesOf(runs[0].out).size(), 42U);
             EXPECT_NE(runs[0].out.find("Fehlt in Zeile 3: fehlt.gif\n"), std::string::npos);
+            EXPECT_NE(runs[0].out.find("Fehlt in Zeile 602: viele/V300.gif\n"), std::string::npos);
         }
         for (std::size_t i = 1; i < runs.size(); ++i) {
             EXPECT_EQ(runs[i].status, runs[0].status) << i;

@@ -16,6 +16,7 @@
 #include <initializer_list>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -204,6 +205,59 @@ TEST_F(FolderListingsTest, AKeptListingIsInTheOrderOfWholeNames) {
         }
     }
     EXPECT_EQ(kept.keptFolders(), 1u);
+}
+
+// Entries announced ahead are examined on a thread of their own; the look-ups
+// that follow find what they find without it, in whatever order they come.
+TEST_F(FolderListingsTest, EntriesExaminedAheadAreFoundAsWithoutIt) {
+    makeSite(20);
+    dir.write("site/F001.GIF", "upper");
+    ASSERT_EQ(::symlink("f002.gif", at("site/link.gif").c_str()), 0);
+    ASSERT_EQ(::symlink("nowhere", at("site/dangling.gif").c_str()), 0);
+    dir.write("other/x.gif", "x");
+    platform::FolderListings ahead;
+    platform::FolderListings plain;
+    ahead.examineAhead(true);
+    plain.examineAhead(false);
+    const std::vector<std::string> names = {
+        "F003.GIF", "f001.gif",     "F001.GIF",    "f001.GIF", "LINK.GIF", "dangling.gif",
+        "f000.gif", "missing.gif",  "F003.GIF",    "f0*.gif",  ".",        "F004.GIF"};
+    for (const bool second : {false, true}) {
+        for (platform::FolderListings* listings : {&ahead, &plain})
+            ASSERT_TRUE(find(*listings, at("site"), "F000.GIF")); // resolved and kept
+        std::vector<std::string> paths;
+        for (const std::string& name : names)
+            paths.push_back(at("site") + "/" + name);
+        paths.push_back(at("other/x.gif")); // a folder not resolved yet
+        const std::vector<std::string_view> views(paths.begin(), paths.end());
+        const std::string changed = "changed since the first analysis";
+        if (second)
+            dir.write("site/f003.gif", changed);
+        const std::size_t before = ahead.announcedAhead();
+        ahead.lookAhead(views);
+        plain.lookAhead(views);
+        // Not the missing, the one examined already, wildcards, "." or the
+        // unresolved folder.
+        EXPECT_EQ(ahead.announcedAhead() - before, 8U);
+        EXPECT_EQ(plain.announcedAhead(), 0U);
+
+        // In the order announced, then in the opposite one.
+        for (std::size_t n = 0; n < names.size(); ++n) {
+            const std::size_t i = second ? names.size() - 1 - n : n;
+            const auto found = find(ahead, at("site"), names[i]);
+            const auto expected = find(plain, at("site"), names[i]);
+            ASSERT_EQ(found.has_value(), expected.has_value()) << names[i];
+            if (found) {
+                EXPECT_EQ(found->name, expected->name) << names[i];
+                EXPECT_EQ(found->info.size, expected->info.size) << names[i];
+                EXPECT_EQ(found->info.isDirectory, expected->info.isDirectory) << names[i];
+            }
+        }
+        EXPECT_EQ(find(ahead, at("site"), "F003.GIF")->info.size,
+                  second ? static_cast<std::int64_t>(changed.size()) : 1);
+        ahead.startAnalysis();
+        plain.startAnalysis();
+    }
 }
 
 TEST_F(FolderListingsTest, AWildcardIsMatchedOncePerAnalysis) {

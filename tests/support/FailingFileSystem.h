@@ -100,6 +100,10 @@ public:
         return m_inner->pathKey(path);
     }
     void forgetListings() override { m_inner->forgetListings(); }
+    void lookAhead(std::span<const std::string_view> fullPaths) override {
+        m_inner->lookAhead(fullPaths);
+    }
+    void examineAhead(bool allowed) override { m_inner->examineAhead(allowed); }
 
     [[nodiscard]] std::unique_ptr<ByteReader> openForReading(std::string_view path) override {
         ++m_opens;

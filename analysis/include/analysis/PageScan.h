@@ -114,7 +114,9 @@ public:
 private:
     enum class Added { Listed, Duplicate, Missing };
     Added addFile(std::string_view reference);
-    Added addReference(std::string_view asWritten);
+    Added addPath(const std::string& path);
+    // firstPath: the path the reference is looked up by first (empty: none).
+    Added addReference(std::string_view asWritten, const std::string& firstPath);
     void addPage(const std::string& pagePath, PageAhead& ahead);
     Added list(std::string_view path, const platform::FoundEntry& entry, bool isPage);
     void reportMissing(const PageReference& reference);

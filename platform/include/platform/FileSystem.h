@@ -131,6 +131,15 @@ public:
     /// Not held at first: each analysis of the window sees the disk anew.
     virtual void holdListings(bool hold) { (void)hold; }
 
+    /// The full paths (as expandPath() gives them) that the next findFirst()
+    /// calls will likely ask for, in order: a host may examine the files on
+    /// a thread of its own meanwhile. What findFirst() finds stays the same.
+    virtual void lookAhead(std::span<const std::string_view> fullPaths) { (void)fullPaths; }
+
+    /// Whether lookAhead() may use a thread (where the machine has more
+    /// than one processor, it may unless told otherwise).
+    virtual void examineAhead(bool allowed) { (void)allowed; }
+
     /// Opens a file for reading; others may read it meanwhile, but not write it
     /// (where the host can enforce that). Only regular files are accepted:
     /// anything else fails with code 5, where the host allows without being

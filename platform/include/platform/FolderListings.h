@@ -33,6 +33,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -72,6 +73,8 @@ struct NamedEntry {
 /// What stat() (following links) shows of path; nothing when it fails, with
 /// errno as stat() left it.
 [[nodiscard]] std::optional<EntryInfo> statPath(const std::string& path);
+/// The same for path taken from the open folder folderFd (or AT_FDCWD).
+[[nodiscard]] std::optional<EntryInfo> statAt(int folderFd, const char* path);
 
 /// The entry of folder whose name equals name without regard to letter case
 /// (foldCase), read straight from the disk and kept nowhere: the first in
@@ -191,6 +194,8 @@ struct MemoryEstimate {
     }
 };
 
+class ExaminedAhead;
+
 class FolderListings {
 public:
     /// Enough for some 300,000 names kept whole (or 1,500,000 in compact
@@ -232,6 +237,17 @@ public:
     [[nodiscard]] std::optional<NamedEntry> findPattern(const std::string& folder,
                                                         std::string_view pattern);
 
+    /// The full paths (as PosixFileSystem::findFirst gets them) that the
+    /// next look-ups will likely ask for, in order. Where a kept listing of
+    /// a folder resolved already shows the entry a path names, a thread of
+    /// its own examines it meanwhile, so that the look-up need not; what
+    /// the look-ups find stays the same. Costs no system call here.
+    void lookAhead(std::span<const std::string_view> fullPaths);
+
+    /// Whether lookAhead() may start its thread: on where the machine has
+    /// more than one processor.
+    void examineAhead(bool allowed);
+
     /// What the kept listings, indexes, wildcard results and resolved folders
     /// take, in bytes (an estimate of the heap they hold); never above the bound.
     [[nodiscard]] std::size_t keptBytes() const noexcept { return m_memory.used(); }
@@ -243,6 +259,8 @@ public:
     [[nodiscard]] std::size_t folderReads() const noexcept { return m_folderReads; }
     /// How many times a wildcard was matched against a whole folder.
     [[nodiscard]] std::size_t patternScans() const noexcept { return m_patternScans; }
+    /// How many entries lookAhead() gave its thread to examine.
+    [[nodiscard]] std::size_t announcedAhead() const noexcept { return m_announced; }
     /// How many names look-ups and wildcards compared, from kept listings,
     /// indexes or folders streaming past: the work that must stay near one
     /// per look-up whatever the folder's size.
@@ -273,6 +291,8 @@ private:
     void drop(Listing& list);
     void drop(Compact& compact);
     std::optional<EntryInfo> info(Listing& list, std::size_t index, const std::string& path);
+    // stat() of name in folder (through fd, when open), or what was examined ahead of it.
+    std::optional<EntryInfo> examine(int fd, const std::string& folder, const std::string& name);
     std::optional<NamedEntry> subfolder(const std::string& folder, const FolderStamp& stamp,
                                         std::string_view name);
     std::optional<NamedEntry> findIn(const std::string& folder, const FolderStamp& stamp,
@@ -311,6 +331,9 @@ private:
     // Folders found too big to keep even as an index in this analysis, so
     // they are not read to the bound again before each search.
     std::unordered_set<Identity, IdentityHash> m_tooLarge;
+    bool m_examineAhead;
+    std::unique_ptr<ExaminedAhead> m_ahead; // started by the first lookAhead()
+    std::size_t m_announced = 0;
     std::size_t m_folderReads = 0;
     std::size_t m_patternScans = 0;
     std::size_t m_namesCompared = 0;

@@ -86,6 +86,9 @@ public:
 
     void forgetListings() override;
     void holdListings(bool hold) override;
+    /// The entries kept listings show are examined on a thread of their own.
+    void lookAhead(std::span<const std::string_view> fullPaths) override;
+    void examineAhead(bool allowed) override;
 
     [[nodiscard]] std::string pagePath(std::string_view name) const override;
     [[nodiscard]] std::optional<FoundEntry> findPage(std::string_view fullPath) override;

@@ -1,0 +1,172 @@
+#include "ExaminedAhead.h"
+
+#include <algorithm>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#ifdef __linux__
+#include <pthread.h>
+#endif
+
+namespace platform {
+namespace {
+
+// Some 20 microseconds of spinning, the time of a few stat() calls.
+constexpr int kSpins = 1000;
+
+void pause() noexcept {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+} // namespace
+
+ExaminedAhead::ExaminedAhead() : m_slots(std::make_unique<Slot[]>(kSlots)) {
+    m_thread = std::thread([this] {
+#ifdef __linux__
+        ::pthread_setname_np(::pthread_self(), "quendal-stat");
+#endif
+        work();
+    });
+}
+
+ExaminedAhead::~ExaminedAhead() {
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_wake.notify_one();
+    m_thread.join();
+    for (const auto& [path, fd] : m_folders)
+        ::close(fd);
+}
+
+void ExaminedAhead::expect(std::string_view folder, std::string_view name, bool byWholePath) {
+    Slot& next = slot(m_written);
+    // The slot's last path was announced kSlots ago: reuse it unless the
+    // thread is examining it right now.
+    std::uint32_t state = next.state.load(std::memory_order_acquire);
+    if (state == Busy ||
+        (state == Pending &&
+         !next.state.compare_exchange_strong(state, Free, std::memory_order_acquire)))
+        return;
+    next.path.assign(folder);
+    if (next.path.empty() || next.path.back() != '/')
+        next.path += '/';
+    next.nameAt = next.path.size();
+    next.path += name;
+    next.byWholePath = byWholePath;
+    next.info.reset();
+    next.state.store(Pending, std::memory_order_release);
+    ++m_written;
+    m_cursor = std::max(m_cursor, m_written > kSlots ? m_written - kSlots : 0);
+}
+
+void ExaminedAhead::publish() {
+    {
+        const std::lock_guard lock(m_mutex);
+        m_published.store(m_written, std::memory_order_release);
+        m_passed.store(m_cursor, std::memory_order_relaxed);
+    }
+    m_wake.notify_one();
+}
+
+bool ExaminedAhead::take(std::string_view folder, std::string_view name,
+                         std::optional<EntryInfo>& info) {
+    m_asked.assign(folder);
+    if (m_asked.empty() || m_asked.back() != '/')
+        m_asked += '/';
+    m_asked += name;
+    const std::size_t end = std::min(m_written, m_cursor + kWindow);
+    for (std::size_t i = m_cursor; i < end; ++i) {
+        Slot& candidate = slot(i);
+        if (candidate.path != m_asked)
+            continue;
+        std::uint32_t state = candidate.state.load(std::memory_order_acquire);
+        if (state == Free) // taken before: the same file named twice
+            continue;
+        m_cursor = i + 1;
+        if (state == Pending &&
+            candidate.state.compare_exchange_strong(state, Free, std::memory_order_acquire))
+            return false; // not begun: quicker done here than waited for
+        // The thread has it in hand, a few microseconds from done: a system
+        // call to wait would cost more than the wait itself.
+        for (int spins = 0; (state = candidate.state.load(std::memory_order_acquire)) == Busy;
+             ++spins) {
+            if (spins < kSpins)
+                pause();
+            else
+                std::this_thread::yield();
+        }
+        info = std::move(candidate.info);
+        candidate.state.store(Free, std::memory_order_relaxed);
+        return true;
+    }
+    return false;
+}
+
+void ExaminedAhead::forget() {
+    m_analysis.fetch_add(1, std::memory_order_relaxed);
+    m_cursor = m_written;
+    publish();
+}
+
+std::optional<EntryInfo> ExaminedAhead::examine(const Slot& slot) {
+    if (slot.byWholePath)
+        return statPath(slot.path);
+    // A short path from an open folder is what makes this quicker than a
+    // look-up's own stat() of the whole path.
+    m_folder.assign(slot.path, 0, slot.nameAt);
+    auto folder = m_folders.find(m_folder);
+    if (folder == m_folders.end()) {
+        if (m_folders.size() >= kFolders) {
+            for (const auto& [path, fd] : m_folders)
+                ::close(fd);
+            m_folders.clear();
+        }
+        const int fd = ::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return statPath(slot.path);
+        folder = m_folders.emplace(m_folder, fd).first;
+    }
+    return statAt(folder->second, slot.path.c_str() + slot.nameAt);
+}
+
+void ExaminedAhead::work() {
+    std::size_t next = 0;
+    std::uint64_t analysis = 0;
+    for (;;) {
+        std::size_t published = 0;
+        {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [&] {
+                published = m_published.load(std::memory_order_acquire);
+                return m_stop || published > next;
+            });
+            if (m_stop)
+                return;
+            next = std::max(next, m_passed.load(std::memory_order_relaxed));
+        }
+        // A folder opened in an analysis before may have been replaced since.
+        if (const auto now = m_analysis.load(std::memory_order_relaxed); now != analysis) {
+            analysis = now;
+            for (const auto& [path, fd] : m_folders)
+                ::close(fd);
+            m_folders.clear();
+        }
+        for (; next < published; ++next) {
+            Slot& candidate = slot(next);
+            std::uint32_t state = Pending;
+            if (!candidate.state.compare_exchange_strong(state, Busy, std::memory_order_acquire))
+                continue;
+            candidate.info = examine(candidate);
+            candidate.state.store(Done, std::memory_order_release);
+        }
+    }
+}
+
+} // namespace platform
