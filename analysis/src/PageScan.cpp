@@ -89,9 +89,12 @@ private:
     // references too long to name a file still take little memory.
     static constexpr std::size_t kBatch = 256;
     static constexpr std::size_t kBatchBytes = std::size_t{256} * 1024;
+    static constexpr std::size_t kSmallPage = 32;
 
     void fill(std::vector<Reference>& batch) {
         batch.clear();
+        // Most pages name a few dozen files at most.
+        batch.reserve(m_announce ? kBatch : kSmallPage);
         std::size_t bytes = 0;
         while (!m_ended && batch.size() < kBatch && bytes < kBatchBytes) {
             try {
