@@ -238,8 +238,7 @@ void PageScan::AddFile(std::string_view reference) {
     (void)addFile(reference);
 }
 
-PageScan::Added PageScan::addReference(std::string_view asWritten,
-                                       const std::string& firstPath) {
+PageScan::Added PageScan::addReference(std::string_view asWritten, const std::string& firstPath) {
     const Added added = firstPath.empty() ? Added::Missing : addPath(firstPath);
     // A file whose own name holds bytes that are not UTF-8 is still found.
     if (added != Added::Missing || isAscii(asWritten) || base::asUtf8(asWritten) == asWritten)

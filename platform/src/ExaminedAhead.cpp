@@ -41,8 +41,13 @@ ExaminedAhead::~ExaminedAhead() {
     }
     m_wake.notify_one();
     m_thread.join();
+    closeFolders();
+}
+
+void ExaminedAhead::closeFolders() {
     for (const auto& [path, fd] : m_folders)
         ::close(fd);
+    m_folders.clear();
 }
 
 void ExaminedAhead::expect(std::string_view folder, std::string_view name, bool byWholePath) {
@@ -50,9 +55,8 @@ void ExaminedAhead::expect(std::string_view folder, std::string_view name, bool 
     // The slot's last path was announced kSlots ago: reuse it unless the
     // thread is examining it right now.
     std::uint32_t state = next.state.load(std::memory_order_acquire);
-    if (state == Busy ||
-        (state == Pending &&
-         !next.state.compare_exchange_strong(state, Free, std::memory_order_acquire)))
+    if (state == Busy || (state == Pending && !next.state.compare_exchange_strong(
+                                                  state, Free, std::memory_order_acquire)))
         return;
     next.path.assign(folder);
     if (next.path.empty() || next.path.back() != '/')
@@ -60,6 +64,7 @@ void ExaminedAhead::expect(std::string_view folder, std::string_view name, bool 
     next.nameAt = next.path.size();
     next.path += name;
     next.byWholePath = byWholePath;
+    next.analysis = m_analysis;
     next.info.reset();
     next.state.store(Pending, std::memory_order_release);
     ++m_written;
@@ -102,7 +107,7 @@ bool ExaminedAhead::take(std::string_view folder, std::string_view name,
             else
                 std::this_thread::yield();
         }
-        info = std::move(candidate.info);
+        info = candidate.info;
         candidate.state.store(Free, std::memory_order_relaxed);
         return true;
     }
@@ -110,7 +115,7 @@ bool ExaminedAhead::take(std::string_view folder, std::string_view name,
 }
 
 void ExaminedAhead::forget() {
-    m_analysis.fetch_add(1, std::memory_order_relaxed);
+    ++m_analysis;
     m_cursor = m_written;
     publish();
 }
@@ -118,16 +123,17 @@ void ExaminedAhead::forget() {
 std::optional<EntryInfo> ExaminedAhead::examine(const Slot& slot) {
     if (slot.byWholePath)
         return statPath(slot.path);
-    // A short path from an open folder is what makes this quicker than a
-    // look-up's own stat() of the whole path.
+    // From the folder held open, as a kept listing examines its entries: the
+    // whole path would walk every folder on the way each time.
+    if (slot.analysis != m_foldersOf) {
+        closeFolders();
+        m_foldersOf = slot.analysis;
+    }
     m_folder.assign(slot.path, 0, slot.nameAt);
     auto folder = m_folders.find(m_folder);
     if (folder == m_folders.end()) {
-        if (m_folders.size() >= kFolders) {
-            for (const auto& [path, fd] : m_folders)
-                ::close(fd);
-            m_folders.clear();
-        }
+        if (m_folders.size() >= kFolders)
+            closeFolders();
         const int fd = ::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0)
             return statPath(slot.path);
@@ -138,7 +144,6 @@ std::optional<EntryInfo> ExaminedAhead::examine(const Slot& slot) {
 
 void ExaminedAhead::work() {
     std::size_t next = 0;
-    std::uint64_t analysis = 0;
     for (;;) {
         std::size_t published = 0;
         {
@@ -150,13 +155,6 @@ void ExaminedAhead::work() {
             if (m_stop)
                 return;
             next = std::max(next, m_passed.load(std::memory_order_relaxed));
-        }
-        // A folder opened in an analysis before may have been replaced since.
-        if (const auto now = m_analysis.load(std::memory_order_relaxed); now != analysis) {
-            analysis = now;
-            for (const auto& [path, fd] : m_folders)
-                ::close(fd);
-            m_folders.clear();
         }
         for (; next < published; ++next) {
             Slot& candidate = slot(next);

@@ -47,10 +47,11 @@ public:
 private:
     enum State : std::uint32_t { Free, Pending, Busy, Done };
     struct Slot {
-        std::string path;                // written by the look-ups only
-        std::size_t nameAt = 0;          // where the name begins in path
+        std::string path;       // written by the look-ups only
+        std::size_t nameAt = 0; // where the name begins in path
         bool byWholePath = false;
-        std::optional<EntryInfo> info;   // by the thread, while Busy
+        std::uint64_t analysis = 0;    // the forget() count it was announced at
+        std::optional<EntryInfo> info; // by the thread, while Busy
         std::atomic<std::uint32_t> state{Free};
     };
     // Two batches of a page in flight, and room to spare.
@@ -64,6 +65,7 @@ private:
     void work();
     // The thread's: what stat() shows of a slot's path.
     [[nodiscard]] std::optional<EntryInfo> examine(const Slot& slot);
+    void closeFolders();
     [[nodiscard]] Slot& slot(std::size_t index) noexcept { return m_slots[index % kSlots]; }
 
     std::unique_ptr<Slot[]> m_slots;
@@ -74,10 +76,12 @@ private:
     std::atomic<std::size_t> m_passed{0}; // m_cursor as published: the thread skips to it
     std::mutex m_mutex;
     std::condition_variable m_wake;
-    bool m_stop = false; // guarded by m_mutex
-    std::atomic<std::uint64_t> m_analysis{0}; // forget() counts up
-    // The thread's: folders it opened in this analysis, by path.
+    bool m_stop = false;          // guarded by m_mutex
+    std::uint64_t m_analysis = 0; // the look-ups' own: forget() counts up
+    // The thread's: folders it opened in one analysis, by path; a folder
+    // opened in another may have been replaced since.
     std::unordered_map<std::string, int> m_folders;
+    std::uint64_t m_foldersOf = 0;
     std::string m_folder;
     std::thread m_thread;
 };

@@ -219,16 +219,15 @@ TEST_F(FolderListingsTest, EntriesExaminedAheadAreFoundAsWithoutIt) {
     platform::FolderListings plain;
     ahead.examineAhead(true);
     plain.examineAhead(false);
-    const std::vector<std::string> names = {
-        "F003.GIF", "f001.gif",     "F001.GIF",    "f001.GIF", "LINK.GIF", "dangling.gif",
-        "f000.gif", "missing.gif",  "F003.GIF",    "f0*.gif",  ".",        "F004.GIF"};
+    const std::vector<std::string> names = {"F003.GIF", "f001.gif",     "F001.GIF", "f001.GIF",
+                                            "LINK.GIF", "dangling.gif", "f000.gif", "missing.gif",
+                                            "F003.GIF", "f0*.gif",      ".",        "F004.GIF"};
     for (const bool second : {false, true}) {
         for (platform::FolderListings* listings : {&ahead, &plain})
             ASSERT_TRUE(find(*listings, at("site"), "F000.GIF")); // resolved and kept
-        std::vector<std::string> paths;
+        std::vector<std::string> paths{at("other/x.gif")}; // a folder not resolved yet
         for (const std::string& name : names)
             paths.push_back(at("site") + "/" + name);
-        paths.push_back(at("other/x.gif")); // a folder not resolved yet
         const std::vector<std::string_view> views(paths.begin(), paths.end());
         const std::string changed = "changed since the first analysis";
         if (second)
