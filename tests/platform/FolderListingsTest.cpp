@@ -225,7 +225,7 @@ TEST_F(FolderListingsTest, EntriesExaminedAheadAreFoundAsWithoutIt) {
     for (const bool second : {false, true}) {
         for (platform::FolderListings* listings : {&ahead, &plain})
             ASSERT_TRUE(find(*listings, at("site"), "F000.GIF")); // resolved and kept
-        std::vector<std::string> paths{at("other/x.gif")}; // a folder not resolved yet
+        std::vector<std::string> paths{at("other/x.gif")};        // a folder not resolved yet
         for (const std::string& name : names)
             paths.push_back(at("site") + "/" + name);
         const std::vector<std::string_view> views(paths.begin(), paths.end());
