@@ -13,6 +13,20 @@
 namespace check {
 namespace {
 
+constexpr std::size_t kChunk = std::size_t{64} * 1024;
+
+// Each thread's own buffer to read pages into: most pages fit it whole. A
+// plain pointer, freed by ReadingThread: a thread_local with a destructor is
+// not safe where thread-local storage is emulated (MinGW frees the storage
+// before the destructor runs).
+thread_local char* g_chunk = nullptr;
+
+char* readingChunk() {
+    if (g_chunk == nullptr)
+        g_chunk = new char[kChunk];
+    return g_chunk;
+}
+
 // The bytes read ahead, then the open file where they stop, then what
 // opening or reading failed with.
 class ReadAheadReader : public platform::ByteReader {
@@ -52,14 +66,11 @@ analysis::PageAhead readPageAhead(platform::FileSystem& fs, const std::string& f
     auto reader = std::make_unique<ReadAheadReader>();
     try {
         reader->rest = fs.openForReading(fullPath);
-        // Each reading thread's own buffer: most pages fit it whole.
-        constexpr std::size_t kChunk = std::size_t{64} * 1024;
-        thread_local const std::unique_ptr<char[]> chunk =
-            std::make_unique_for_overwrite<char[]>(kChunk);
+        char* const chunk = readingChunk();
         while (reader->bytes.size() < upTo) {
             const std::size_t want = std::min(kChunk, upTo - reader->bytes.size());
-            const std::size_t got = reader->rest->read({chunk.get(), want});
-            reader->bytes.append(chunk.get(), got);
+            const std::size_t got = reader->rest->read({chunk, want});
+            reader->bytes.append(chunk, got);
             if (got == 0) {
                 reader->rest.reset(); // closed now, not when the analysis gets to it
                 break;
@@ -73,10 +84,14 @@ analysis::PageAhead readPageAhead(platform::FileSystem& fs, const std::string& f
     return ahead;
 }
 
-void nameReadingThread() noexcept {
+ReadingThread::ReadingThread() noexcept {
 #ifdef __linux__
     ::pthread_setname_np(::pthread_self(), "quendal-read");
 #endif
+}
+
+ReadingThread::~ReadingThread() {
+    delete[] std::exchange(g_chunk, nullptr);
 }
 
 unsigned readingThreads(unsigned most) {

@@ -20,9 +20,16 @@
 
 namespace check {
 
-/// Names the calling thread "quendal-read" where the host shows thread
-/// names (top, perf), so that the reading is told apart from the analysis.
-void nameReadingThread() noexcept;
+/// For the life of a reading thread: names it "quendal-read" where the host
+/// shows thread names (top, perf), so that the reading is told apart from
+/// the analysis, and at its end frees the buffer readPageAhead read into.
+class ReadingThread {
+public:
+    ReadingThread() noexcept;
+    ~ReadingThread();
+    ReadingThread(const ReadingThread&) = delete;
+    ReadingThread& operator=(const ReadingThread&) = delete;
+};
 
 /// Runs read(i) for i = 0 … count - 1 on `threads` threads of its own, at
 /// most kAhead items beyond the last one taken, and hands the results out
@@ -37,7 +44,7 @@ public:
         : m_read(std::move(read)), m_count(count), m_slots(threads > 0 ? count : 0) {
         for (unsigned i = 0; i < threads; ++i)
             m_threads.emplace_back([this] {
-                nameReadingThread();
+                const ReadingThread reading;
                 work();
             });
     }

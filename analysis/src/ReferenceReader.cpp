@@ -6,6 +6,7 @@
 #include "platform/PathRules.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <memory>
@@ -178,15 +179,15 @@ bool isLineEnd(char c) {
 }
 
 // A read buffer whose bytes are not set first: every byte used was read
-// into it, and a run of small pages would otherwise clear 64 KiB each. A
-// first block is kept for the thread's next page: freeing 64 KiB makes the
-// allocator tidy all its small chunks, which for a site is once per page.
+// into it, and a run of small pages would otherwise clear 64 KiB each. One
+// first block is kept for the next page: freeing 64 KiB makes the allocator
+// tidy all its small chunks, which for a site is once per page.
 class Block {
 public:
     explicit Block(std::size_t size) : m_size(size) {
-        if (size == kFirstBlockSize && spare())
-            m_bytes = std::move(spare());
-        else
+        if (size == kFirstBlockSize)
+            m_bytes.reset(g_spare.exchange(nullptr, std::memory_order_acquire));
+        if (!m_bytes)
             m_bytes = std::make_unique_for_overwrite<char[]>(size);
     }
     ~Block() { giveBack(); }
@@ -204,13 +205,17 @@ public:
     }
 
 private:
-    static std::unique_ptr<char[]>& spare() noexcept {
-        thread_local std::unique_ptr<char[]> block;
-        return block;
-    }
+    // One for the process, not one per thread: a thread_local with a
+    // destructor is not safe where thread-local storage is emulated (MinGW
+    // frees the storage before the destructor runs).
+    static inline std::atomic<char*> g_spare{nullptr};
+
     void giveBack() noexcept {
-        if (m_size == kFirstBlockSize && m_bytes && !spare())
-            spare() = std::move(m_bytes);
+        if (m_size != kFirstBlockSize || !m_bytes)
+            return;
+        char* expected = nullptr;
+        if (g_spare.compare_exchange_strong(expected, m_bytes.get(), std::memory_order_release))
+            (void)m_bytes.release();
     }
 
     std::unique_ptr<char[]> m_bytes;
