@@ -16,9 +16,9 @@ namespace {
 constexpr std::size_t kChunk = std::size_t{64} * 1024;
 
 // Each thread's own buffer to read pages into: most pages fit it whole. A
-// plain pointer, freed by ReadingThread: a thread_local with a destructor is
-// not safe where thread-local storage is emulated (MinGW frees the storage
-// before the destructor runs).
+// plain pointer, freed by ReadingThread::freeBuffer: a thread_local with a
+// destructor is not safe where thread-local storage is emulated (MinGW
+// frees the storage before the destructor runs).
 thread_local char* g_chunk = nullptr;
 
 char* readingChunk() {
@@ -90,7 +90,7 @@ ReadingThread::ReadingThread() noexcept {
 #endif
 }
 
-ReadingThread::~ReadingThread() {
+void ReadingThread::freeBuffer() noexcept {
     delete[] std::exchange(g_chunk, nullptr);
 }
 

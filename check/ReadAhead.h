@@ -26,9 +26,12 @@ namespace check {
 class ReadingThread {
 public:
     ReadingThread() noexcept;
-    ~ReadingThread();
+    ~ReadingThread() { freeBuffer(); }
     ReadingThread(const ReadingThread&) = delete;
     ReadingThread& operator=(const ReadingThread&) = delete;
+
+    /// Frees the calling thread's buffer, if readPageAhead made one.
+    static void freeBuffer() noexcept;
 };
 
 /// Runs read(i) for i = 0 … count - 1 on `threads` threads of its own, at
@@ -57,6 +60,8 @@ public:
         m_changed.notify_all();
         for (std::thread& thread : m_threads)
             thread.join();
+        // Without threads of its own, take() read on this one.
+        ReadingThread::freeBuffer();
     }
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
