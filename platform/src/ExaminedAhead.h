@@ -1,9 +1,9 @@
 #pragma once
 // Entries examined ahead on a thread of their own. The look-ups announce the
 // full paths they expect to examine next, in order; where one then would call
-// stat() itself, it takes what the thread found instead. The thread calls
-// stat() on the same full path a look-up would, so the result is the one the
-// look-up would have had a moment later.
+// stat() itself, it takes what the thread found instead. The thread asks as
+// the look-up would, from the folder held open or through the whole path, so
+// the result is the one the look-up would have had a moment later.
 
 #include "platform/FolderListings.h"
 
