@@ -10,6 +10,7 @@
 #include <bit>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <span>
 #include <utility>
 
@@ -27,7 +28,7 @@ namespace {
 // Small pages (most of them) need no big buffer; a page that fills the first
 // block is read in large ones from then on.
 constexpr std::size_t kFirstBlockSize = std::size_t{64} * 1024;
-constexpr std::size_t kBlockSize = std::size_t{256} * 1024;
+constexpr std::size_t kBlockSize = std::size_t{512} * 1024;
 constexpr char kCarriageReturn = '\r';
 constexpr char kLineFeed = '\n';
 constexpr char kEndOfFile = '\x1a';
@@ -41,32 +42,42 @@ bool isSrcAt(const char* p) {
     return upper(p[0]) == 'S' && upper(p[1]) == 'R' && upper(p[2]) == 'C';
 }
 
+bool isStop(const char* p) {
+    return *p == kEndOfFile || isSrcAt(p);
+}
+
 #if defined(QUENDAL_FIND_SRC_AVX2)
-// Where "SRC" starts in the 32 bytes at data (each lane a bit); the loads
-// reach 2 bytes past them. GCC 12 does not give lambdas the target, so the
-// loads are written out.
-__attribute__((target("avx2"))) std::uint32_t srcStartsAvx2(const char* data) {
+// Where "SR" or a Ctrl-Z starts in the 32 bytes at data (each lane a set
+// bit); the loads reach 1 byte past them. "SR" is rare in text, so the "C"
+// is looked at only where it stands.
+__attribute__((target("avx2"))) __m256i srOrCtrlZAvx2(const char* data) {
     const __m256i fold = _mm256_set1_epi8(0x20);
     const __m256i at0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data));
     const __m256i at1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + 1));
-    const __m256i at2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + 2));
     const __m256i s = _mm256_cmpeq_epi8(_mm256_or_si256(at0, fold), _mm256_set1_epi8('s'));
     const __m256i r = _mm256_cmpeq_epi8(_mm256_or_si256(at1, fold), _mm256_set1_epi8('r'));
-    const __m256i c = _mm256_cmpeq_epi8(_mm256_or_si256(at2, fold), _mm256_set1_epi8('c'));
-    return static_cast<std::uint32_t>(
-        _mm256_movemask_epi8(_mm256_and_si256(_mm256_and_si256(s, r), c)));
+    const __m256i eof = _mm256_cmpeq_epi8(at0, _mm256_set1_epi8(kEndOfFile));
+    return _mm256_or_si256(_mm256_and_si256(s, r), eof);
 }
 
-// findSrc 64 bytes at a time, where the processor has AVX2, while 66 bytes
-// are left from i: the index of the first "SRC", or size with i moved on to
+// findStop 64 bytes at a time, where the processor has AVX2, while 66 bytes
+// are left from i: the index of the first stop, or size with i moved on to
 // where the rest is to be searched.
-__attribute__((target("avx2"))) std::size_t findSrcAvx2(const char* data, std::size_t& i,
-                                                        std::size_t size) {
+__attribute__((target("avx2"))) std::size_t findStopAvx2(const char* data, std::size_t& i,
+                                                         std::size_t size) {
     while (i + 66 <= size) {
-        const std::uint64_t mask =
-            srcStartsAvx2(data + i) | (std::uint64_t{srcStartsAvx2(data + i + 32)} << 32);
-        if (mask != 0)
-            return i + static_cast<std::size_t>(std::countr_zero(mask));
+        const __m256i low = srOrCtrlZAvx2(data + i);
+        const __m256i high = srOrCtrlZAvx2(data + i + 32);
+        if (_mm256_testz_si256(_mm256_or_si256(low, high), _mm256_or_si256(low, high)) == 0) {
+            auto candidates =
+                static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(low))) |
+                (std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(high))} << 32);
+            for (; candidates != 0; candidates &= candidates - 1) {
+                const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(candidates));
+                if (isStop(data + at))
+                    return at;
+            }
+        }
         i += 64;
     }
     return size;
@@ -76,38 +87,89 @@ bool hasAvx2() {
     static const bool has = __builtin_cpu_supports("avx2") != 0;
     return has;
 }
+
+// MinGW does not align the stack for 64-byte registers, so Windows keeps to AVX2.
+#if !defined(_WIN32)
+#define QUENDAL_FIND_SRC_AVX512 1
+// findStopAvx2 with 64 bytes to a register, where the processor has
+// AVX-512BW: a masked compare ands "S" and "R" on the way, which makes the
+// search take some two thirds of the time.
+__attribute__((target("avx512bw"))) std::size_t findStopAvx512(const char* data, std::size_t& i,
+                                                               std::size_t size) {
+    const __m512i fold = _mm512_set1_epi8(0x20);
+    const __m512i s = _mm512_set1_epi8('s');
+    const __m512i r = _mm512_set1_epi8('r');
+    const __m512i eof = _mm512_set1_epi8(kEndOfFile);
+    while (i + 66 <= size) {
+        const __m512i at0 = _mm512_loadu_si512(data + i);
+        const __m512i at1 = _mm512_loadu_si512(data + i + 1);
+        const __mmask64 sr = _mm512_mask_cmpeq_epi8_mask(
+            _mm512_cmpeq_epi8_mask(_mm512_or_si512(at0, fold), s), _mm512_or_si512(at1, fold), r);
+        for (std::uint64_t candidates = sr | _mm512_cmpeq_epi8_mask(at0, eof); candidates != 0;
+             candidates &= candidates - 1) {
+            const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(candidates));
+            if (isStop(data + at))
+                return at;
+        }
+        i += 64;
+    }
+    return size;
+}
+
+bool hasAvx512() {
+    static const bool has = __builtin_cpu_supports("avx512bw") != 0;
+    return has;
+}
 #endif
 
-// Index of the first case-blind "SRC" lying wholly in data[from, size), or size.
-// Most lines have none, so this is the loop the whole page goes through.
-std::size_t findSrc(const char* data, std::size_t from, std::size_t size) {
+// The widest search the processor has, as findStopAvx2.
+std::size_t findStopWide(const char* data, std::size_t& i, std::size_t size) {
+#if defined(QUENDAL_FIND_SRC_AVX512)
+    if (hasAvx512())
+        return findStopAvx512(data, i, size);
+#endif
+    return hasAvx2() ? findStopAvx2(data, i, size) : size;
+}
+#endif
+
+// Index of the first stop in data[from, size), or size: a Ctrl-Z, or a
+// case-blind "SRC" lying wholly in the range. Most lines have none, so this
+// is the loop the whole page goes through, and the page's end is looked for
+// in the same pass.
+std::size_t findStop(const char* data, std::size_t from, std::size_t size) {
     std::size_t i = from;
 #if defined(QUENDAL_FIND_SRC_AVX2)
-    if (size - from >= 66 && hasAvx2()) {
-        if (const std::size_t hit = findSrcAvx2(data, i, size); hit < size)
+    if (size - from >= 66) {
+        if (const std::size_t hit = findStopWide(data, i, size); hit < size)
             return hit;
     }
 #endif
 #if defined(__SSE2__)
-    // OR-ing 0x20 folds exactly 'S'/'s', 'R'/'r' and 'C'/'c' onto the lower-case letter.
+    // OR-ing 0x20 folds exactly 'S'/'s' and 'R'/'r' onto the lower-case letter.
     const __m128i fold = _mm_set1_epi8(0x20);
     const __m128i s = _mm_set1_epi8('s');
     const __m128i r = _mm_set1_epi8('r');
-    const __m128i c = _mm_set1_epi8('c');
-    auto load = [&](std::size_t at) {
-        return _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at)), fold);
-    };
+    const __m128i eof = _mm_set1_epi8(kEndOfFile);
     while (i + 18 <= size) {
-        const __m128i hits =
-            _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(load(i), s), _mm_cmpeq_epi8(load(i + 1), r)),
-                          _mm_cmpeq_epi8(load(i + 2), c));
-        if (const int mask = _mm_movemask_epi8(hits); mask != 0)
-            return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
+        const __m128i at0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        const __m128i at1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 1));
+        const __m128i hits = _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(at0, fold), s),
+                                                        _mm_cmpeq_epi8(_mm_or_si128(at1, fold), r)),
+                                          _mm_cmpeq_epi8(at0, eof));
+        for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0;
+             mask &= mask - 1) {
+            const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(mask));
+            if (isStop(data + at))
+                return at;
+        }
         i += 16;
     }
 #endif
     for (; i + 3 <= size; ++i)
-        if (isSrcAt(data + i))
+        if (isStop(data + i))
+            return i;
+    for (; i < size; ++i)
+        if (data[i] == kEndOfFile)
             return i;
     return size;
 }
@@ -188,7 +250,7 @@ public:
         if (size == kFirstBlockSize)
             m_bytes.reset(g_spare.exchange(nullptr, std::memory_order_acquire));
         if (!m_bytes)
-            m_bytes = std::make_unique_for_overwrite<char[]>(size);
+            m_bytes = allocate(size);
     }
     ~Block() { giveBack(); }
     Block(const Block&) = delete;
@@ -200,11 +262,24 @@ public:
     /// Grows to size; the bytes held are not kept.
     void grow(std::size_t size) {
         giveBack();
-        m_bytes = std::make_unique_for_overwrite<char[]>(size);
+        m_bytes = allocate(size);
         m_size = size;
     }
 
 private:
+    // The kernel copies a read into a buffer on a cache line's start a good
+    // sixth faster than into one 16 bytes past it, where the allocator puts
+    // a large block.
+    static constexpr std::align_val_t kAlignment{64};
+    struct Free {
+        void operator()(char* bytes) const noexcept { ::operator delete[](bytes, kAlignment); }
+    };
+    using Bytes = std::unique_ptr<char[], Free>;
+
+    static Bytes allocate(std::size_t size) {
+        return Bytes(static_cast<char*>(::operator new[](size, kAlignment)));
+    }
+
     // One for the process, not one per thread: a thread_local with a
     // destructor is not safe where thread-local storage is emulated (MinGW
     // frees the storage before the destructor runs).
@@ -218,7 +293,7 @@ private:
             (void)m_bytes.release();
     }
 
-    std::unique_ptr<char[]> m_bytes;
+    Bytes m_bytes;
     std::size_t m_size;
 };
 
@@ -246,6 +321,10 @@ struct ReferenceReader::State {
     Block block{kFirstBlockSize};
     std::size_t pos = 0;
     std::size_t size = 0;
+    // The block's bytes before this are known to hold no Ctrl-Z. The search
+    // looks for one on its way, so only a line's rest after its reference is
+    // looked through separately.
+    std::size_t clearTo = 0;
     bool pageEnded = false; // end of data or Ctrl-Z seen
 
     Mode mode = Mode::Searching;
@@ -291,11 +370,24 @@ struct ReferenceReader::State {
                 return false;
             }
         }
-        if (const void* eof = std::memchr(block.data(), kEndOfFile, size)) {
-            size = static_cast<std::size_t>(static_cast<const char*>(eof) - block.data());
-            pageEnded = true;
-        }
+        clearTo = 0;
         return true;
+    }
+
+    // The page ends at the Ctrl-Z at data[at].
+    void endAt(std::size_t at) {
+        size = at;
+        clearTo = at;
+        pageEnded = true;
+    }
+
+    // Makes sure no Ctrl-Z is left in the block before size.
+    void endAtCtrlZ() {
+        if (clearTo >= size)
+            return;
+        if (const void* eof = std::memchr(block.data() + clearTo, kEndOfFile, size - clearTo))
+            endAt(static_cast<std::size_t>(static_cast<const char*>(eof) - block.data()));
+        clearTo = size;
     }
 
     // src holds the three bytes of "SRC" as written; the reference goes on at afterSrc.
@@ -360,7 +452,12 @@ struct ReferenceReader::State {
                 return;
             }
         }
-        const std::size_t hit = findSrc(data, pos, size);
+        std::size_t hit = findStop(data, pos, size);
+        if (hit < size && data[hit] == kEndOfFile) {
+            endAt(hit);
+            hit = size;
+        }
+        clearTo = std::max(clearTo, hit == size ? size : hit + 3);
         if (hit < size) {
             if (countLines)
                 line += countLineEnds(data, pos, hit, afterCr);
@@ -407,6 +504,7 @@ struct ReferenceReader::State {
                 search();
                 break;
             case Mode::SkipLine: {
+                endAtCtrlZ();
                 const std::size_t end =
                     findAny(data, pos, size, kCarriageReturn, kLineFeed, kLineFeed);
                 if (end < size) {
@@ -419,6 +517,7 @@ struct ReferenceReader::State {
             }
             case Mode::BeforeQuote:
             case Mode::InQuote: {
+                endAtCtrlZ();
                 const std::size_t stop =
                     findAny(data, pos, size, kQuote, kCarriageReturn, kLineFeed);
                 append(data + pos, data + stop);

@@ -171,6 +171,29 @@ TEST(ReferenceReader, FindsSrcAtEveryOffsetOfALongLine) {
     }
 }
 
+TEST(ReferenceReader, EndsAtACtrlZAtEveryOffsetOfALongLine) {
+    // The search for "SRC" looks for the page's end in the same pass; the
+    // rest of a line after its reference is looked through on its own.
+    std::string decoys;
+    while (decoys.size() < 140)
+        decoys += "Sr rC s. ";
+    const std::string after = "\r\nsrc=\"late\"" + std::string(80, 'z');
+    for (std::size_t offset = 0; offset < 140; ++offset) {
+        const std::string before = decoys.substr(0, offset);
+        const std::pair<std::string, Refs> pages[] = {
+            {before + "\x1a" + "src=\"f\"" + after, {}},
+            {before + "sr\x1a" + "c=\"f\"" + after, {}},
+            {before + "src=\"f\"\x1a" + after, {"F"}},
+            {"src=\"a\" " + before + "\x1a" + after, {"A"}},
+            {"src=\"a" + before + "\x1a" + after, {"A" + analysis::lookupName(before)}},
+        };
+        for (const auto& [page, references] : pages) {
+            EXPECT_EQ(referencesOf(page, 1 << 20), references) << offset;
+            EXPECT_EQ(referencesOf(page, 7), references) << offset;
+        }
+    }
+}
+
 TEST(ReferenceReader, MarksReferencesTooLongToNameAFile) {
     const std::size_t max = analysis::ReferenceReader::kMaxReference;
     const std::string huge(max + 1, 'a');
