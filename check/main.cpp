@@ -500,6 +500,9 @@ constexpr unsigned kMaxPlainThreads = 2;
 /// ahead take stays small (ReadAhead::kAhead pages at most).
 constexpr std::size_t kReadAheadBytes = std::size_t{1} << 20;
 
+/// The buffer of standard output where it is no terminal.
+constexpr std::size_t kOutputBuffer = std::size_t{64} * 1024;
+
 class Run {
 public:
     explicit Run(const Options& options) : m_options(options) {}
@@ -905,6 +908,12 @@ private:
 
 int main(int argc, char** argv) {
     platform::openClosedStandardStreams();
+    // A site's report is some two kilobytes a page: written in blocks of
+    // the default size, that is a system call for every other page. (The C
+    // library takes the size only with a buffer given.)
+    static char outputBuffer[kOutputBuffer];
+    if (!platform::isTerminal(1))
+        std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
     const Options options = parseArguments(argc, argv);
     try {
         return Run(options).execute();
