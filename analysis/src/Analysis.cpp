@@ -95,7 +95,7 @@ PageResult analysePage(platform::FileSystem& fs, const std::string& fullPagePath
         pageListed = pageListed || row.isPage;
         if (listed.size() <= row.row)
             listed.resize(row.row + 1);
-        listed[row.row] = {std::string(row.fullPath), row.bytes};
+        listed[row.row] = {std::move(row.fullPath), row.bytes};
     });
     std::vector<MissingFile> missing;
     scan.onReferenceMissing([&](const MissingReference& reference) {

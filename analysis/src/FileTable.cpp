@@ -33,10 +33,21 @@ std::string shortenPath(std::string path, int limit, char separator,
     return path;
 }
 
+namespace {
+constexpr std::size_t kFirstRows = 32;
+constexpr std::size_t kFirstKeyBytes = 48;
+} // namespace
+
 bool ListedFiles::insert(std::string_view key) {
     const std::uint64_t hash = base::keyedHash(key);
     if (m_index.find(hash, [&](std::uint32_t index) { return this->key(index) == key; }))
         return false;
+    if (m_ends.capacity() == 0) {
+        // Room for a page of a few dozen files at once: a site's run lists
+        // one table a page, and would otherwise grow each a dozen times.
+        m_ends.reserve(kFirstRows);
+        m_bytes.reserve(kFirstRows * kFirstKeyBytes);
+    }
     m_index.insert(hash, static_cast<std::uint32_t>(m_ends.size()));
     m_bytes.append(key);
     m_ends.push_back(m_bytes.size());

@@ -43,6 +43,14 @@ void HeadlessWindow::setCell(int column, std::size_t row, std::string_view text)
     m_cells[row][static_cast<std::size_t>(column)] = text;
 }
 
+void HeadlessWindow::takeIntoCell(int column, std::size_t row, std::string&& text) {
+    if (column < 0 || column > 1)
+        return;
+    if (m_cells.size() <= row)
+        m_cells.resize(row + 1);
+    m_cells[row][static_cast<std::size_t>(column)] = std::move(text);
+}
+
 void HeadlessWindow::setCaption(Caption label, std::string_view text) {
     m_captions[label] = text;
 }

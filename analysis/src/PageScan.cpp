@@ -62,7 +62,7 @@ public:
     ReferencesAhead(ReferenceReader& reader, platform::FileSystem& fs)
         : m_reader(reader), m_fs(fs) {}
 
-    const Reference* next() {
+    Reference* next() {
         if (m_at == m_batch.size()) {
             if (!m_started) {
                 m_started = true;
@@ -202,9 +202,9 @@ void PageScan::readReferences(const std::string& pagePath,
                                listening ? ReferenceReader::Tags::Read
                                          : ReferenceReader::Tags::NotRead);
     ReferencesAhead ahead(references, m_fs);
-    while (const auto* next = ahead.next()) {
+    while (auto* next = ahead.next()) {
         if (next->reference.tooLong ||
-            addReference(next->reference.asWritten, next->firstPath) == Added::Missing)
+            addReference(next->reference.asWritten, std::move(next->firstPath)) == Added::Missing)
             reportMissing(next->reference);
     }
 
@@ -238,8 +238,8 @@ void PageScan::AddFile(std::string_view reference) {
     (void)addFile(reference);
 }
 
-PageScan::Added PageScan::addReference(std::string_view asWritten, const std::string& firstPath) {
-    const Added added = firstPath.empty() ? Added::Missing : addPath(firstPath);
+PageScan::Added PageScan::addReference(std::string_view asWritten, std::string&& firstPath) {
+    const Added added = firstPath.empty() ? Added::Missing : addPath(std::move(firstPath));
     // A file whose own name holds bytes that are not UTF-8 is still found.
     if (added != Added::Missing || isAscii(asWritten) || base::asUtf8(asWritten) == asWritten)
         return added;
@@ -248,7 +248,7 @@ PageScan::Added PageScan::addReference(std::string_view asWritten, const std::st
 
 void PageScan::addPage(const std::string& pagePath, PageAhead& ahead) {
     // The page is named as the host names it; the reference rules do not apply.
-    const auto entry = ahead.lookedUp ? std::move(ahead.entry) : m_fs.findPage(pagePath);
+    auto entry = ahead.lookedUp ? std::move(ahead.entry) : m_fs.findPage(pagePath);
     if (entry && !entry->isDirectory)
         (void)list(pagePath, *entry, true);
 }
@@ -260,25 +260,24 @@ PageScan::Added PageScan::addFile(std::string_view reference) {
     return addPath(m_fs.expandPath(reference));
 }
 
-PageScan::Added PageScan::addPath(const std::string& path) {
-    const auto entry = m_fs.findFirst(path);
+PageScan::Added PageScan::addPath(std::string path) {
+    auto entry = m_fs.findFirst(path);
     if (!entry || entry->isDirectory)
         return Added::Missing;
-    return list(path, *entry, false);
+    return list(std::move(path), *entry, false);
 }
 
-PageScan::Added PageScan::list(std::string_view path, const platform::FoundEntry& entry,
-                               bool isPage) {
+PageScan::Added PageScan::list(std::string path, platform::FoundEntry& entry, bool isPage) {
     m_window.setRowCount(m_nextRow + 1);
     // The same file on disk is one row, however the page spelled it.
-    if (!m_listed.insert(m_fs.pathKey(entry.path)))
+    if (!m_listed.insert(m_fs.pathKeyIn(entry.path, m_keyScratch)))
         return Added::Duplicate;
 
     // A path that fits goes into the cell without a copy.
-    const auto shortened =
+    auto shortened =
         shortenedPath(path, m_window.firstColumnWidth() - kColumnMargin, m_fs.separator(),
                       [this](std::string_view text) { return m_window.textWidth(text); });
-    m_window.setCell(0, m_nextRow, shortened ? std::string_view(*shortened) : path);
+    m_window.takeIntoCell(0, m_nextRow, shortened ? std::move(*shortened) : std::move(path));
     m_window.setCell(1, m_nextRow, FormatSize(entry.size));
     if (entry.size > kMaxTotal - m_totalSize) {
         m_totalSize = kMaxTotal;

@@ -220,7 +220,9 @@ template <typename Entry> void sortEntries(std::vector<Entry>& entries) {
 } // namespace
 
 std::string joinPath(std::string_view folder, std::string_view name) {
-    std::string path(folder);
+    std::string path;
+    path.reserve(folder.size() + 1 + name.size()); // one allocation, not two
+    path = folder;
     if (path.empty() || path.back() != '/')
         path += '/';
     path += name;

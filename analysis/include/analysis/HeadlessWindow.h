@@ -28,6 +28,7 @@ public:
     void setRowCount(std::size_t rows) override;
     std::string cell(int column, std::size_t row) const override;
     void setCell(int column, std::size_t row, std::string_view text) override;
+    void takeIntoCell(int column, std::size_t row, std::string&& text) override;
     int firstColumnWidth() const override { return m_firstColumnWidth; }
     void setFirstColumnWidth(int pixels) override { m_firstColumnWidth = pixels; }
     void setCaption(Caption label, std::string_view text) override;

@@ -22,8 +22,9 @@ struct PageReference;
 /// A file the scan has just listed in the table.
 struct ListedRow {
     std::size_t row;
-    std::string_view
-        fullPath; ///< the file's path on disk as the look-up found it (FoundEntry::path)
+    /// The file's path on disk as the look-up found it (FoundEntry::path);
+    /// the listener may take it, the scan has no more use for it.
+    std::string& fullPath;
     std::int64_t bytes;
     bool isPage; ///< the page's own row, listed before any reference
 };
@@ -114,11 +115,11 @@ public:
 private:
     enum class Added { Listed, Duplicate, Missing };
     Added addFile(std::string_view reference);
-    Added addPath(const std::string& path);
+    Added addPath(std::string path);
     // firstPath: the path the reference is looked up by first (empty: none).
-    Added addReference(std::string_view asWritten, const std::string& firstPath);
+    Added addReference(std::string_view asWritten, std::string&& firstPath);
     void addPage(const std::string& pagePath, PageAhead& ahead);
-    Added list(std::string_view path, const platform::FoundEntry& entry, bool isPage);
+    Added list(std::string path, platform::FoundEntry& entry, bool isPage);
     void reportMissing(const PageReference& reference);
     void startTable();
     void readReferences(const std::string& pagePath, std::unique_ptr<platform::ByteReader> page);
@@ -130,6 +131,7 @@ private:
     std::size_t& m_nextRow;
     bool m_totalSaturated = false;
     ListedFiles m_listed;
+    std::string m_keyScratch; ///< where the host's path keys are no paths
     std::function<void(const ListedRow&)> m_rowListed;
     std::function<void(const MissingReference&)> m_referenceMissing;
 };

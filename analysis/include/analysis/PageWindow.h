@@ -31,6 +31,11 @@ public:
     /// A cell never written, or beyond the row count, reads as empty text.
     [[nodiscard]] virtual std::string cell(int column, std::size_t row) const = 0;
     virtual void setCell(int column, std::size_t row, std::string_view text) = 0;
+    /// setCell with a text the caller is done with, for a window that keeps
+    /// texts as they are given.
+    virtual void takeIntoCell(int column, std::size_t row, std::string&& text) {
+        setCell(column, row, text);
+    }
 
     [[nodiscard]] virtual int firstColumnWidth() const = 0;
     virtual void setFirstColumnWidth(int pixels) = 0;

@@ -88,6 +88,16 @@ public:
     /// host takes them for the same name: the path itself on POSIX, compared
     /// without regard to letter case on Windows.
     [[nodiscard]] virtual std::string pathKey(std::string_view path) const = 0;
+    /// Whether pathKey(path) is path itself.
+    [[nodiscard]] virtual bool keysArePaths() const { return false; }
+    /// pathKey(path) without a copy where the key is the path itself: a
+    /// view of path, or of scratch holding the key.
+    [[nodiscard]] std::string_view pathKeyIn(std::string_view path, std::string& scratch) const {
+        if (keysArePaths())
+            return path;
+        scratch = pathKey(path);
+        return scratch;
+    }
 
     /// Looks a full path up as a directory search does: names match without
     /// regard to letter case, '*' and '?' in the last component are wildcards,

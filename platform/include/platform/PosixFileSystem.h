@@ -95,6 +95,7 @@ public:
     [[nodiscard]] std::string pathKey(std::string_view path) const override {
         return std::string(path);
     }
+    [[nodiscard]] bool keysArePaths() const override { return true; }
 
     /// open(2) without blocking on FIFOs or devices; anything but a regular
     /// file gives AccessDenied, and is refused before it is opened where
