@@ -65,7 +65,8 @@ analysis::PageAhead readPageAhead(platform::FileSystem& fs, const std::string& f
     }
     auto reader = std::make_unique<ReadAheadReader>();
     try {
-        reader->rest = fs.openForReading(fullPath);
+        reader->rest =
+            ahead.entry ? fs.openFound(fullPath, *ahead.entry) : fs.openForReading(fullPath);
         char* const chunk = readingChunk();
         while (reader->bytes.size() < upTo) {
             const std::size_t want = std::min(kChunk, upTo - reader->bytes.size());

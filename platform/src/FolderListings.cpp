@@ -24,6 +24,7 @@ std::int64_t nanoseconds(const timespec& time) {
 EntryInfo infoOf(const struct stat& st) {
     EntryInfo info;
     info.isDirectory = S_ISDIR(st.st_mode);
+    info.isRegular = S_ISREG(st.st_mode);
     info.size = static_cast<std::int64_t>(st.st_size);
     info.lastWrite = st.st_mtime;
     info.stamp = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),

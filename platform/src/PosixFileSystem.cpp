@@ -56,6 +56,14 @@ std::size_t PosixFileReader::read(std::span<char> buffer) {
             m_left -= static_cast<std::uint64_t>(got);
             return static_cast<std::size_t>(got);
         }
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            // Opened without blocking, and this file system heeds that:
+            // read as a blocking read would (the flag is cleared once).
+            const int flags = ::fcntl(m_fd, F_GETFL);
+            if (flags != -1 && (flags & O_NONBLOCK) != 0 &&
+                ::fcntl(m_fd, F_SETFL, flags & ~O_NONBLOCK) == 0)
+                continue;
+        }
         if (errno != EINTR)
             throw FileError(codeFromErrno(errno));
     }
@@ -154,8 +162,9 @@ bool sameIdentity(const std::optional<Identity>& a, const std::optional<Identity
 // What a look-up reports of entry, found in folder; year: the local year of
 // its last write.
 FoundEntry foundIn(std::string_view folder, const NamedEntry& entry, int year) {
-    return FoundEntry{entry.name, joinPath(folder, entry.name), entry.info.isDirectory,
-                      entry.info.size, year};
+    return FoundEntry{
+        entry.name, joinPath(folder, entry.name), entry.info.isDirectory, entry.info.size,
+        year,       entry.info.isRegular};
 }
 
 // Fails with access denied for anything that exists but is no regular file,
@@ -400,12 +409,22 @@ std::optional<FoundEntry> PosixFileSystem::findPage(std::string_view fullPath) {
 }
 
 std::unique_ptr<ByteReader> PosixFileSystem::openForReading(std::string_view path) {
+    return open(path, false);
+}
+
+std::unique_ptr<ByteReader> PosixFileSystem::openFound(std::string_view fullPath,
+                                                       const FoundEntry& found) {
+    return open(fullPath, found.regularFile && found.path == fullPath);
+}
+
+std::unique_ptr<ByteReader> PosixFileSystem::open(std::string_view path, bool seenRegular) {
     if (holdsNul(path) || path.empty())
         throw FileError(path.empty() ? SystemCode::FileNotFound : SystemCode::PathNotFound);
 
     constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     std::string opened(path);
-    refuseUnlessRegular(opened);
+    if (!seenRegular)
+        refuseUnlessRegular(opened);
     int fd = ::open(opened.c_str(), kFlags);
     if (fd < 0) {
         const int error = errno;
@@ -441,9 +460,8 @@ std::unique_ptr<ByteReader> PosixFileSystem::openForReading(std::string_view pat
     PosixFileReader reader(fd, S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0);
     if (!S_ISREG(st.st_mode))
         throw FileError(SystemCode::AccessDenied);
-    // The status flags are the ones it was opened with (F_SETFL ignores the
-    // access mode and the creation flags), so one call clears O_NONBLOCK.
-    ::fcntl(fd, F_SETFL, kFlags & ~O_NONBLOCK);
+    // O_NONBLOCK stays: a regular file's reads do not heed it, and the
+    // reader clears it where a file system would make one wait.
     if (::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK)
         throw FileError(SystemCode::SharingViolation);
     return std::make_unique<PosixFileReader>(std::move(reader));

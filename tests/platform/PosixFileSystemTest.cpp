@@ -21,6 +21,7 @@
 #include <future>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include <fcntl.h>
@@ -454,9 +455,32 @@ TEST_F(PosixFileSystemTest, AFifoIsRefusedWithoutBeingOpened) {
     EXPECT_EQ(openFailure(fifo), SystemCode::AccessDenied);
     EXPECT_EQ(openFailure(at("PAGE.HTM")),
               SystemCode::AccessDenied); // also when found without regard to case
+    // Opened after findPage, what it saw is taken: no regular file.
+    const auto found = fs.findPage(fifo);
+    ASSERT_TRUE(found);
+    EXPECT_FALSE(found->regularFile);
+    EXPECT_EQ(fileErrorCode([&] { (void)fs.openFound(fifo, *found); }), SystemCode::AccessDenied);
     alignas(inotify_event) char events[4096];
     EXPECT_EQ(::read(watch, events, sizeof events), -1) << "the FIFO was opened";
     ::close(watch);
+}
+
+// Files are opened without blocking, to leave FIFOs alone; a file system
+// that makes a read of such a file wait gets a read that waits.
+TEST_F(PosixFileSystemTest, AReaderOpenedWithoutBlockingWaitsForItsBytes) {
+    int ends[2] = {-1, -1};
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC | O_NONBLOCK), 0);
+    platform::PosixFileReader reader(ends[0]);
+    std::thread writer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(::write(ends[1], "abc", 3), 3);
+        ::close(ends[1]);
+    });
+    std::array<char, 8> buffer{};
+    std::size_t got = 0;
+    EXPECT_EQ(fileErrorCode([&] { got = reader.read(buffer); }), SystemCode::None);
+    EXPECT_EQ(std::string(buffer.data(), got), "abc");
+    writer.join();
 }
 
 // A read the file refuses as such (here: too small for an eventfd's

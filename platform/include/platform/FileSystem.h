@@ -34,6 +34,9 @@ struct FoundEntry {
     bool isDirectory = false;
     std::int64_t size = 0; ///< length in bytes (64-bit, no truncation)
     int lastWriteYear = 0; ///< year of the last write, in local time
+    /// The examination showed a regular file: no FIFO, device or socket.
+    /// Only POSIX hosts tell.
+    bool regularFile = false;
 };
 
 /// What findName() found: the entry, and whether every name asked for is
@@ -161,6 +164,16 @@ public:
     /// on another thread while they do; a full path may be opened there while
     /// the current directory changes, a relative one not. Throws FileError.
     [[nodiscard]] virtual std::unique_ptr<ByteReader> openForReading(std::string_view path) = 0;
+
+    /// openForReading(fullPath) just after findPage(fullPath) gave found: a
+    /// host that examines a file before opening it (to leave FIFOs unopened)
+    /// takes what found says where it is the same path, and only checks the
+    /// open file.
+    [[nodiscard]] virtual std::unique_ptr<ByteReader> openFound(std::string_view fullPath,
+                                                                const FoundEntry& found) {
+        (void)found;
+        return openForReading(fullPath);
+    }
 };
 
 /// The implementation for the host this program was built for.

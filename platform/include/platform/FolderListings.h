@@ -56,6 +56,7 @@ struct FolderStamp {
 /// An entry as stat() (following links) shows it.
 struct EntryInfo {
     bool isDirectory = false;
+    bool isRegular = false;
     std::int64_t size = 0;
     std::time_t lastWrite = 0;
     FolderStamp stamp; ///< identity and change times, used for folders

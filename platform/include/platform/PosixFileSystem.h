@@ -105,8 +105,12 @@ public:
     /// instead (wildcards are not expanded). Fails with SharingViolation while another holds
     /// an exclusive flock() on the file.
     [[nodiscard]] std::unique_ptr<ByteReader> openForReading(std::string_view path) override;
+    [[nodiscard]] std::unique_ptr<ByteReader> openFound(std::string_view fullPath,
+                                                        const FoundEntry& found) override;
 
 private:
+    // seenRegular: path was just examined and found a regular file.
+    [[nodiscard]] std::unique_ptr<ByteReader> open(std::string_view path, bool seenRegular);
     class Listings;
     std::unique_ptr<Listings> m_listings;
     // entered: chdir(dir) has just succeeded.
