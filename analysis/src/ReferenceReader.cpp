@@ -46,6 +46,19 @@ bool isStop(const char* p) {
     return *p == kEndOfFile || isSrcAt(p);
 }
 
+constexpr std::size_t kNoStop = SIZE_MAX;
+
+// The first stop among the candidates the search found from data + at (bit
+// k: the byte at + k), or kNoStop: a candidate "SR" may lack its "C".
+std::size_t firstStop(const char* data, std::size_t at, std::uint64_t candidates) {
+    for (; candidates != 0; candidates &= candidates - 1) {
+        const std::size_t k = at + static_cast<std::size_t>(std::countr_zero(candidates));
+        if (isStop(data + k))
+            return k;
+    }
+    return kNoStop;
+}
+
 #if defined(QUENDAL_FIND_SRC_AVX2)
 // Where "SR" or a Ctrl-Z starts in the 32 bytes at data (each lane a set
 // bit); the loads reach 1 byte past them. "SR" is rare in text, so the "C"
@@ -69,14 +82,11 @@ __attribute__((target("avx2"))) std::size_t findStopAvx2(const char* data, std::
         const __m256i low = srOrCtrlZAvx2(data + i);
         const __m256i high = srOrCtrlZAvx2(data + i + 32);
         if (_mm256_testz_si256(_mm256_or_si256(low, high), _mm256_or_si256(low, high)) == 0) {
-            auto candidates =
+            const auto candidates =
                 static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(low))) |
                 (std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(high))} << 32);
-            for (; candidates != 0; candidates &= candidates - 1) {
-                const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(candidates));
-                if (isStop(data + at))
-                    return at;
-            }
+            if (const std::size_t hit = firstStop(data, i, candidates); hit != kNoStop)
+                return hit;
         }
         i += 64;
     }
@@ -105,12 +115,9 @@ __attribute__((target("avx512bw"))) std::size_t findStopAvx512(const char* data,
         const __m512i at1 = _mm512_loadu_si512(data + i + 1);
         const __mmask64 sr = _mm512_mask_cmpeq_epi8_mask(
             _mm512_cmpeq_epi8_mask(_mm512_or_si512(at0, fold), s), _mm512_or_si512(at1, fold), r);
-        for (std::uint64_t candidates = sr | _mm512_cmpeq_epi8_mask(at0, eof); candidates != 0;
-             candidates &= candidates - 1) {
-            const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(candidates));
-            if (isStop(data + at))
-                return at;
-        }
+        if (const std::size_t hit = firstStop(data, i, sr | _mm512_cmpeq_epi8_mask(at0, eof));
+            hit != kNoStop)
+            return hit;
         i += 64;
     }
     return size;
@@ -156,12 +163,9 @@ std::size_t findStop(const char* data, std::size_t from, std::size_t size) {
         const __m128i hits = _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(at0, fold), s),
                                                         _mm_cmpeq_epi8(_mm_or_si128(at1, fold), r)),
                                           _mm_cmpeq_epi8(at0, eof));
-        for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0;
-             mask &= mask - 1) {
-            const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(mask));
-            if (isStop(data + at))
-                return at;
-        }
+        const auto candidates = static_cast<std::uint32_t>(_mm_movemask_epi8(hits));
+        if (const std::size_t hit = firstStop(data, i, candidates); hit != kNoStop)
+            return hit;
         i += 16;
     }
 #endif

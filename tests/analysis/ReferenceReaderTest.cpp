@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -177,15 +179,22 @@ TEST(ReferenceReader, EndsAtACtrlZAtEveryOffsetOfALongLine) {
     std::string decoys;
     while (decoys.size() < 140)
         decoys += "Sr rC s. ";
+    const auto joined = [](std::initializer_list<std::string_view> parts) {
+        std::string text;
+        for (const std::string_view part : parts)
+            text += part;
+        return text;
+    };
     const std::string after = "\r\nsrc=\"late\"" + std::string(80, 'z');
     for (std::size_t offset = 0; offset < 140; ++offset) {
-        const std::string before = decoys.substr(0, offset);
+        const std::string_view before = std::string_view(decoys).substr(0, offset);
         const std::pair<std::string, Refs> pages[] = {
-            {before + "\x1a" + "src=\"f\"" + after, {}},
-            {before + "sr\x1a" + "c=\"f\"" + after, {}},
-            {before + "src=\"f\"\x1a" + after, {"F"}},
-            {"src=\"a\" " + before + "\x1a" + after, {"A"}},
-            {"src=\"a" + before + "\x1a" + after, {"A" + analysis::lookupName(before)}},
+            {joined({before, "\x1a", "src=\"f\"", after}), {}},
+            {joined({before, "sr\x1a", "c=\"f\"", after}), {}},
+            {joined({before, "src=\"f\"\x1a", after}), {"F"}},
+            {joined({"src=\"a\" ", before, "\x1a", after}), {"A"}},
+            {joined({"src=\"a", before, "\x1a", after}),
+             {joined({"A", analysis::lookupName(before)})}},
         };
         for (const auto& [page, references] : pages) {
             EXPECT_EQ(referencesOf(page, 1 << 20), references) << offset;
