@@ -36,11 +36,7 @@ std::string HeadlessWindow::takeCell(int column, std::size_t row) {
 }
 
 void HeadlessWindow::setCell(int column, std::size_t row, std::string_view text) {
-    if (column < 0 || column > 1)
-        return;
-    if (m_cells.size() <= row)
-        m_cells.resize(row + 1);
-    m_cells[row][static_cast<std::size_t>(column)] = text;
+    takeIntoCell(column, row, std::string(text));
 }
 
 void HeadlessWindow::takeIntoCell(int column, std::size_t row, std::string&& text) {

@@ -58,11 +58,8 @@ void ExaminedAhead::expect(std::string_view folder, std::string_view name, bool 
     if (state == Busy || (state == Pending && !next.state.compare_exchange_strong(
                                                   state, Free, std::memory_order_acquire)))
         return;
-    next.path.assign(folder);
-    if (next.path.empty() || next.path.back() != '/')
-        next.path += '/';
-    next.nameAt = next.path.size();
-    next.path += name;
+    joinPathInto(next.path, folder, name);
+    next.nameAt = next.path.size() - name.size();
     next.byWholePath = byWholePath;
     next.analysis = m_analysis;
     next.info.reset();
@@ -82,10 +79,7 @@ void ExaminedAhead::publish() {
 
 bool ExaminedAhead::take(std::string_view folder, std::string_view name,
                          std::optional<EntryInfo>& info) {
-    m_asked.assign(folder);
-    if (m_asked.empty() || m_asked.back() != '/')
-        m_asked += '/';
-    m_asked += name;
+    joinPathInto(m_asked, folder, name);
     const std::size_t end = std::min(m_written, m_cursor + kWindow);
     for (std::size_t i = m_cursor; i < end; ++i) {
         Slot& candidate = slot(i);

@@ -220,13 +220,17 @@ template <typename Entry> void sortEntries(std::vector<Entry>& entries) {
 
 } // namespace
 
-std::string joinPath(std::string_view folder, std::string_view name) {
-    std::string path;
+void joinPathInto(std::string& path, std::string_view folder, std::string_view name) {
     path.reserve(folder.size() + 1 + name.size()); // one allocation, not two
     path = folder;
     if (path.empty() || path.back() != '/')
         path += '/';
     path += name;
+}
+
+std::string joinPath(std::string_view folder, std::string_view name) {
+    std::string path;
+    joinPathInto(path, folder, name);
     return path;
 }
 

@@ -409,15 +409,15 @@ std::optional<FoundEntry> PosixFileSystem::findPage(std::string_view fullPath) {
 }
 
 std::unique_ptr<ByteReader> PosixFileSystem::openForReading(std::string_view path) {
-    return open(path, false);
+    return openFile(path, false);
 }
 
 std::unique_ptr<ByteReader> PosixFileSystem::openFound(std::string_view fullPath,
                                                        const FoundEntry& found) {
-    return open(fullPath, found.regularFile && found.path == fullPath);
+    return openFile(fullPath, found.regularFile && found.path == fullPath);
 }
 
-std::unique_ptr<ByteReader> PosixFileSystem::open(std::string_view path, bool seenRegular) {
+std::unique_ptr<ByteReader> PosixFileSystem::openFile(std::string_view path, bool seenRegular) {
     if (holdsNul(path) || path.empty())
         throw FileError(path.empty() ? SystemCode::FileNotFound : SystemCode::PathNotFound);
 

@@ -70,6 +70,9 @@ struct NamedEntry {
 
 /// folder and name joined by one '/'.
 [[nodiscard]] std::string joinPath(std::string_view folder, std::string_view name);
+/// The same written into path, whose buffer is used again (folder and name
+/// must not be views of it).
+void joinPathInto(std::string& path, std::string_view folder, std::string_view name);
 
 /// What stat() (following links) shows of path; nothing when it fails, with
 /// errno as stat() left it.

@@ -110,7 +110,7 @@ public:
 
 private:
     // seenRegular: path was just examined and found a regular file.
-    [[nodiscard]] std::unique_ptr<ByteReader> open(std::string_view path, bool seenRegular);
+    [[nodiscard]] std::unique_ptr<ByteReader> openFile(std::string_view path, bool seenRegular);
     class Listings;
     std::unique_ptr<Listings> m_listings;
     // entered: chdir(dir) has just succeeded.
