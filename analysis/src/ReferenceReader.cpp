@@ -101,25 +101,40 @@ bool hasAvx2() {
 // MinGW does not align the stack for 64-byte registers, so Windows keeps to AVX2.
 #if !defined(_WIN32)
 #define QUENDAL_FIND_SRC_AVX512 1
-// findStopAvx2 with 64 bytes to a register, where the processor has
-// AVX-512BW: a masked compare ands "S" and "R" on the way, which makes the
-// search take some two thirds of the time.
+// findStopAvx2 with 64 bytes to a register and one load a step, where the
+// processor has AVX-512BW. Every "SRC" holds an "SR" or an "RC" that starts
+// at an even offset of its step, so the step is compared two bytes at a
+// time; an "RC" at the step's start belongs to an "S" just before it. Just
+// after a read, that takes a third to two thirds of the time of a second,
+// line-crossing load a step. i is left where the rest is to be searched
+// from, the last step's last byte included: its "RC" was not looked at.
 __attribute__((target("avx512bw"))) std::size_t findStopAvx512(const char* data, std::size_t& i,
                                                                std::size_t size) {
     const __m512i fold = _mm512_set1_epi8(0x20);
-    const __m512i s = _mm512_set1_epi8('s');
-    const __m512i r = _mm512_set1_epi8('r');
+    const __m512i sr = _mm512_set1_epi16('s' | ('r' << 8)); // as the bytes stand in memory
+    const __m512i rc = _mm512_set1_epi16('r' | ('c' << 8));
     const __m512i eof = _mm512_set1_epi8(kEndOfFile);
+    const std::size_t from = i;
     while (i + 66 <= size) {
-        const __m512i at0 = _mm512_loadu_si512(data + i);
-        const __m512i at1 = _mm512_loadu_si512(data + i + 1);
-        const __mmask64 sr = _mm512_mask_cmpeq_epi8_mask(
-            _mm512_cmpeq_epi8_mask(_mm512_or_si512(at0, fold), s), _mm512_or_si512(at1, fold), r);
-        if (const std::size_t hit = firstStop(data, i, sr | _mm512_cmpeq_epi8_mask(at0, eof));
-            hit != kNoStop)
-            return hit;
+        const __m512i bytes = _mm512_loadu_si512(data + i);
+        const __m512i folded = _mm512_or_si512(bytes, fold);
+        const __mmask32 srAt = _mm512_cmpeq_epi16_mask(folded, sr);
+        const __mmask32 rcAt = _mm512_cmpeq_epi16_mask(folded, rc);
+        const __mmask64 eofAt = _mm512_cmpeq_epi8_mask(bytes, eof);
+        if ((srAt | rcAt) != 0 || eofAt != 0) {
+            if ((rcAt & 1U) != 0 && i > from && isSrcAt(data + i - 1))
+                return i - 1;
+            // Each pair found marks both its bytes; the "S" of an "RC" is the byte before.
+            const std::uint64_t srBytes = _mm512_movepi8_mask(_mm512_movm_epi16(srAt));
+            const std::uint64_t rcBytes = _mm512_movepi8_mask(_mm512_movm_epi16(rcAt));
+            if (const std::size_t hit = firstStop(data, i, srBytes | (rcBytes >> 1U) | eofAt);
+                hit != kNoStop)
+                return hit;
+        }
         i += 64;
     }
+    if (i > from)
+        --i;
     return size;
 }
 
