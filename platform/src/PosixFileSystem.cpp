@@ -414,7 +414,7 @@ std::unique_ptr<ByteReader> PosixFileSystem::openForReading(std::string_view pat
 
 std::unique_ptr<ByteReader> PosixFileSystem::openFound(std::string_view fullPath,
                                                        const FoundEntry& found) {
-    return openFile(fullPath, found.regularFile && found.path == fullPath);
+    return openFile(fullPath, found.isRegular && found.path == fullPath);
 }
 
 std::unique_ptr<ByteReader> PosixFileSystem::openFile(std::string_view path, bool seenRegular) {

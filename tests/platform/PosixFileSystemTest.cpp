@@ -458,7 +458,7 @@ TEST_F(PosixFileSystemTest, AFifoIsRefusedWithoutBeingOpened) {
     // Opened after findPage, what it saw is taken: no regular file.
     const auto found = fs.findPage(fifo);
     ASSERT_TRUE(found);
-    EXPECT_FALSE(found->regularFile);
+    EXPECT_FALSE(found->isRegular);
     EXPECT_EQ(fileErrorCode([&] { (void)fs.openFound(fifo, *found); }), SystemCode::AccessDenied);
     alignas(inotify_event) char events[4096];
     EXPECT_EQ(::read(watch, events, sizeof events), -1) << "the FIFO was opened";

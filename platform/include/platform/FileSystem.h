@@ -36,7 +36,7 @@ struct FoundEntry {
     int lastWriteYear = 0; ///< year of the last write, in local time
     /// The examination showed a regular file: no FIFO, device or socket.
     /// Only POSIX hosts tell.
-    bool regularFile = false;
+    bool isRegular = false;
 };
 
 /// What findName() found: the entry, and whether every name asked for is
