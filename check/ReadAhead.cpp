@@ -45,6 +45,15 @@ public:
         return rest ? rest->read(buffer) : 0;
     }
 
+    // A large page is read in turns from the open file, which gives the
+    // same bytes at the same offsets; not where reading ahead failed.
+    [[nodiscard]] bool readsInTurns() const noexcept override {
+        return rest && !error && rest->readsInTurns();
+    }
+    [[nodiscard]] std::size_t readAt(std::uint64_t offset, std::span<char> buffer) override {
+        return rest->readAt(offset, buffer);
+    }
+
     std::string bytes;
     std::size_t at = 0;
     std::unique_ptr<platform::ByteReader> rest; ///< null once the page ended

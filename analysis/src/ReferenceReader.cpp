@@ -6,13 +6,22 @@
 #include "platform/PathRules.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <span>
+#include <thread>
 #include <utility>
+
+#if defined(__linux__)
+#include <pthread.h>
+#endif
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -277,7 +286,6 @@ public:
 
     [[nodiscard]] char* data() noexcept { return m_bytes.get(); }
     [[nodiscard]] std::size_t size() const noexcept { return m_size; }
-    char operator[](std::size_t at) const noexcept { return m_bytes[at]; }
     /// Grows to size; the bytes held are not kept.
     void grow(std::size_t size) {
         giveBack();
@@ -316,6 +324,144 @@ private:
     std::size_t m_size;
 };
 
+// Past kTurnsFrom bytes, a page whose reader allows it is read by two
+// threads in turns: copying from the system's cache is most of a large
+// page's time, and two processors copy it in half the time. Of the blocks
+// that follow, this thread reads the even ones and a helper the odd ones,
+// which it also searches for their first stop while the bytes are in its
+// cache. The blocks are used in page order, so the result is the one a
+// single thread gives; a read error is thrown where that one would meet it.
+constexpr std::uint64_t kTurnsFrom = std::uint64_t{16} << 20;
+
+class ReadInTurns {
+public:
+    // The blocks start at the page's byte from.
+    ReadInTurns(platform::ByteReader& source, std::uint64_t from)
+        : m_source(source), m_from(from), m_helper([this] { help(); }) {}
+    ~ReadInTurns() { stop(); }
+    ReadInTurns(const ReadInTurns&) = delete;
+    ReadInTurns& operator=(const ReadInTurns&) = delete;
+
+    // The next block's bytes, read into own or by the helper; none at the
+    // end. They stay valid until the next call. firstStop is findStop() of
+    // the whole block where the helper looked, else kNoStop.
+    std::span<const char> next(Block& own, std::size_t& firstStop) {
+        firstStop = kNoStop;
+        release();
+        if (m_tailAt != kNoTail) {
+            const std::size_t got = m_source.readAt(m_tailAt, {own.data(), own.size()});
+            m_tailAt += got;
+            return {own.data(), got};
+        }
+        const std::uint64_t k = m_taken++;
+        std::span<const char> bytes;
+        if (k % 2 == 0) {
+            bytes = {own.data(), m_source.readAt(offsetOf(k), {own.data(), kBlockSize})};
+        } else {
+            // The helper's buffer is read where it stands: handed to and fro,
+            // every buffer would be written on one processor and read on the
+            // other, and the copying takes twice as long.
+            Slot& slot = slotOf(k);
+            {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [&] { return slot.full; });
+            }
+            if (slot.error) {
+                stop();
+                std::rethrow_exception(slot.error);
+            }
+            m_held = &slot;
+            bytes = {slot.block.data(), slot.size};
+            firstStop = slot.firstStop;
+        }
+        // A short block ends the page, or the file changed meanwhile: the
+        // rest is read front to back, as a single thread would.
+        if (bytes.size() < kBlockSize) {
+            stop();
+            m_tailAt = offsetOf(k) + bytes.size();
+        }
+        return bytes;
+    }
+
+private:
+    static constexpr std::uint64_t kNoTail = UINT64_MAX;
+
+    struct Slot {
+        Block block{kBlockSize};
+        std::size_t size = 0;
+        std::size_t firstStop = kNoStop;
+        std::exception_ptr error;
+        bool full = false; // the helper has read it; the mutex guards this
+    };
+
+    [[nodiscard]] std::uint64_t offsetOf(std::uint64_t k) const { return m_from + k * kBlockSize; }
+    Slot& slotOf(std::uint64_t k) { return m_slots[(k / 2) % m_slots.size()]; }
+
+    void help() noexcept {
+#if defined(__linux__)
+        ::pthread_setname_np(::pthread_self(), "quendal-turns");
+#endif
+        for (std::uint64_t k = 1;; k += 2) {
+            Slot& slot = slotOf(k);
+            {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [&] { return m_stopping || !slot.full; });
+                if (m_stopping)
+                    return;
+            }
+            // Until full is set, the slot is this thread's alone.
+            try {
+                slot.size = m_source.readAt(offsetOf(k), {slot.block.data(), kBlockSize});
+                slot.firstStop = findStop(slot.block.data(), 0, slot.size);
+            } catch (...) {
+                slot.error = std::current_exception();
+            }
+            const bool last = slot.error || slot.size < kBlockSize;
+            {
+                const std::lock_guard lock(m_mutex);
+                slot.full = true;
+            }
+            m_changed.notify_all();
+            if (last)
+                return;
+        }
+    }
+
+    // The slot the last block came from goes back to the helper.
+    void release() {
+        if (m_held == nullptr)
+            return;
+        {
+            const std::lock_guard lock(m_mutex);
+            m_held->full = false;
+        }
+        m_changed.notify_all();
+        m_held = nullptr;
+    }
+
+    void stop() noexcept {
+        if (!m_helper.joinable())
+            return;
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_changed.notify_all();
+        m_helper.join();
+    }
+
+    platform::ByteReader& m_source;
+    const std::uint64_t m_from;
+    std::uint64_t m_taken = 0;        // blocks handed out
+    std::uint64_t m_tailAt = kNoTail; // after a short block: where reading goes on
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::array<Slot, 2> m_slots;
+    Slot* m_held = nullptr; // whose bytes next() gave last
+    bool m_stopping = false;
+    std::thread m_helper; // last: it starts once the rest is set up
+};
+
 } // namespace
 
 std::string lookupName(std::string_view asWritten) {
@@ -338,6 +484,7 @@ struct ReferenceReader::State {
     const bool readTags;
     SrcAttributeScan tags; // has read every byte before pos, except the carry
     Block block{kFirstBlockSize};
+    const char* bytes = nullptr; // the block's, or the helper's reading in turns
     std::size_t pos = 0;
     std::size_t size = 0;
     // The block's bytes before this are known to hold no Ctrl-Z. The search
@@ -345,6 +492,11 @@ struct ReferenceReader::State {
     // looked through separately.
     std::size_t clearTo = 0;
     bool pageEnded = false; // end of data or Ctrl-Z seen
+    // findStop() of the whole block, where the helper reading in turns
+    // looked; else kNoStop.
+    std::size_t knownStop = kNoStop;
+    std::uint64_t readSoFar = 0;
+    std::optional<ReadInTurns> turns;
 
     Mode mode = Mode::Searching;
     std::uint64_t line = 1; // the line pos stands on
@@ -381,15 +533,22 @@ struct ReferenceReader::State {
         if (size == block.size() && block.size() < kBlockSize)
             block.grow(kBlockSize);
         pos = 0;
-        size = 0;
-        while (size == 0) {
+        if (turns) {
+            const std::span<const char> got = turns->next(block, knownStop);
+            bytes = got.data();
+            size = got.size();
+        } else {
+            bytes = block.data();
             size = source.read(std::span<char>(block.data(), block.size()));
-            if (size == 0) {
-                pageEnded = true;
-                return false;
-            }
         }
-        clearTo = 0;
+        if (size == 0) {
+            pageEnded = true;
+            return false;
+        }
+        clearTo = knownStop == kNoStop ? 0 : knownStop;
+        readSoFar += size;
+        if (!turns && readSoFar >= kTurnsFrom && size == kBlockSize && source.readsInTurns())
+            turns.emplace(source, readSoFar);
         return true;
     }
 
@@ -404,8 +563,8 @@ struct ReferenceReader::State {
     void endAtCtrlZ() {
         if (clearTo >= size)
             return;
-        if (const void* eof = std::memchr(block.data() + clearTo, kEndOfFile, size - clearTo))
-            endAt(static_cast<std::size_t>(static_cast<const char*>(eof) - block.data()));
+        if (const void* eof = std::memchr(bytes + clearTo, kEndOfFile, size - clearTo))
+            endAt(static_cast<std::size_t>(static_cast<const char*>(eof) - bytes));
         clearTo = size;
     }
 
@@ -443,7 +602,7 @@ struct ReferenceReader::State {
 
     // The line ends at data[at]; the reference is complete.
     PageReference endLine(std::size_t at) {
-        afterCr = block[at] == kCarriageReturn;
+        afterCr = bytes[at] == kCarriageReturn;
         ++line;
         pos = at + 1;
         mode = Mode::Searching;
@@ -453,7 +612,7 @@ struct ReferenceReader::State {
 
     // Looks for "SRC" in the block, including a start in the carried bytes.
     void search() {
-        const char* data = block.data();
+        const char* data = bytes;
         for (std::size_t k = 0; k < carry.size(); ++k) {
             const std::size_t fromCarry = carry.size() - k;
             const std::size_t needed = 3 - fromCarry;
@@ -471,7 +630,8 @@ struct ReferenceReader::State {
                 return;
             }
         }
-        std::size_t hit = findStop(data, pos, size);
+        std::size_t hit = knownStop != kNoStop && pos <= knownStop ? std::min(knownStop, size)
+                                                                   : findStop(data, pos, size);
         if (hit < size && data[hit] == kEndOfFile) {
             endAt(hit);
             hit = size;
@@ -517,7 +677,7 @@ struct ReferenceReader::State {
                     return finished();
                 return std::nullopt;
             }
-            const char* data = block.data();
+            const char* data = bytes;
             switch (mode) {
             case Mode::Searching:
                 search();

@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdlib>
 #include <ctime>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -26,7 +27,8 @@ namespace platform {
 // Reader
 
 PosixFileReader::PosixFileReader(PosixFileReader&& other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1)), m_left(other.m_left) {}
+    : m_fd(std::exchange(other.m_fd, -1)), m_left(other.m_left), m_limit(other.m_limit),
+      m_turns(other.m_turns) {}
 
 PosixFileReader& PosixFileReader::operator=(PosixFileReader&& other) noexcept {
     if (this != &other) {
@@ -34,6 +36,8 @@ PosixFileReader& PosixFileReader::operator=(PosixFileReader&& other) noexcept {
             ::close(m_fd);
         m_fd = std::exchange(other.m_fd, -1);
         m_left = other.m_left;
+        m_limit = other.m_limit;
+        m_turns = other.m_turns;
     }
     return *this;
 }
@@ -43,30 +47,49 @@ PosixFileReader::~PosixFileReader() {
         ::close(m_fd);
 }
 
-std::size_t PosixFileReader::read(std::span<char> buffer) {
-    if (buffer.empty())
-        return 0;
-    const auto wanted =
-        static_cast<std::size_t>(std::min<std::uint64_t>({buffer.size(), SSIZE_MAX, m_left}));
-    if (wanted == 0)
-        return 0;
+namespace {
+
+// Calls read (a read(2) or pread(2) of fd) until it does not fail with
+// EINTR; throws FileError for any other failure.
+template <typename Read> std::size_t retrying(int fd, Read read) {
     for (;;) {
-        const ssize_t got = ::read(m_fd, buffer.data(), wanted);
-        if (got >= 0) {
-            m_left -= static_cast<std::uint64_t>(got);
+        const ssize_t got = read();
+        if (got >= 0)
             return static_cast<std::size_t>(got);
-        }
         if (errno == EAGAIN || errno == EWOULDBLOCK) {
             // Opened without blocking, and this file system heeds that:
             // read as a blocking read would (the flag is cleared once).
-            const int flags = ::fcntl(m_fd, F_GETFL);
+            const int flags = ::fcntl(fd, F_GETFL);
             if (flags != -1 && (flags & O_NONBLOCK) != 0 &&
-                ::fcntl(m_fd, F_SETFL, flags & ~O_NONBLOCK) == 0)
+                ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0)
                 continue;
         }
         if (errno != EINTR)
             throw FileError(codeFromErrno(errno));
     }
+}
+
+} // namespace
+
+std::size_t PosixFileReader::read(std::span<char> buffer) {
+    const auto wanted =
+        static_cast<std::size_t>(std::min<std::uint64_t>({buffer.size(), SSIZE_MAX, m_left}));
+    if (wanted == 0)
+        return 0;
+    const std::size_t got = retrying(m_fd, [&] { return ::read(m_fd, buffer.data(), wanted); });
+    m_left -= got;
+    return got;
+}
+
+std::size_t PosixFileReader::readAt(std::uint64_t offset, std::span<char> buffer) {
+    if (offset >= m_limit || offset > static_cast<std::uint64_t>(INT64_MAX))
+        return 0;
+    const auto wanted = static_cast<std::size_t>(
+        std::min<std::uint64_t>({buffer.size(), SSIZE_MAX, m_limit - offset}));
+    if (wanted == 0)
+        return 0;
+    return retrying(
+        m_fd, [&] { return ::pread(m_fd, buffer.data(), wanted, static_cast<off_t>(offset)); });
 }
 
 // ---------------------------------------------------------------------------
@@ -184,7 +207,9 @@ bool withinHostPathLimit(std::string_view fullPath) {
 
 } // namespace
 
-PosixFileSystem::PosixFileSystem() : m_listings(std::make_unique<Listings>()) {
+PosixFileSystem::PosixFileSystem()
+    : m_listings(std::make_unique<Listings>()),
+      m_readInTurns(std::thread::hardware_concurrency() > 1) {
     // Started from a shell in a linked folder, keep the name the user sees.
     if (const char* pwd = std::getenv("PWD"); pwd != nullptr && pwd[0] == '/')
         rememberLogicalDirectory(pwd, "");
@@ -376,6 +401,7 @@ void PosixFileSystem::lookAhead(std::span<const std::string_view> fullPaths) {
 
 void PosixFileSystem::examineAhead(bool allowed) {
     m_listings->examineAhead(allowed);
+    m_readInTurns.store(allowed, std::memory_order_relaxed);
 }
 
 std::string PosixFileSystem::pagePath(std::string_view name) const {
@@ -457,7 +483,10 @@ std::unique_ptr<ByteReader> PosixFileSystem::openFile(std::string_view path, boo
         throw FileError(codeFromErrno(error));
     }
     // A file that keeps growing is read up to the length it had now.
-    PosixFileReader reader(fd, S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0);
+    PosixFileReader reader(fd, S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0,
+                           m_readInTurns.load(std::memory_order_relaxed)
+                               ? PosixFileReader::Turns::Allowed
+                               : PosixFileReader::Turns::No);
     if (!S_ISREG(st.st_mode))
         throw FileError(SystemCode::AccessDenied);
     // O_NONBLOCK stays: a regular file's reads do not heed it, and the

@@ -1,13 +1,17 @@
 #include "analysis/ReferenceReader.h"
 #include "FailingFileSystem.h"
 #include "PiecewiseReader.h"
+#include "TempDir.h"
 #include "platform/FileSystem.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
+#include <random>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -237,6 +241,161 @@ TEST(ReferenceReader, GivesNothingFromALineWhoseEndFailsToRead) {
     ASSERT_TRUE(first);
     EXPECT_EQ(first->asWritten, "a");
     EXPECT_THROW((void)reader.next(), platform::FileError);
+}
+
+// --- Reading a large page in turns with a second thread --------------------
+
+// Hides that a reader could be read in turns.
+class FrontToBack final : public platform::ByteReader {
+public:
+    explicit FrontToBack(std::unique_ptr<platform::ByteReader> inner) : m_inner(std::move(inner)) {}
+    [[nodiscard]] std::size_t read(std::span<char> buffer) override {
+        return m_inner->read(buffer);
+    }
+
+private:
+    std::unique_ptr<platform::ByteReader> m_inner;
+};
+
+struct Outcome {
+    std::vector<analysis::PageReference> references;
+    bool failed = false;
+};
+
+Outcome readThrough(platform::ByteReader& source, analysis::ReferenceReader::LineNumbers lines,
+                    analysis::ReferenceReader::Tags tags) {
+    analysis::ReferenceReader reader(source, lines, tags);
+    Outcome outcome;
+    try {
+        while (auto reference = reader.next())
+            outcome.references.push_back(std::move(*reference));
+    } catch (const platform::FileError&) {
+        outcome.failed = true;
+    }
+    return outcome;
+}
+
+void expectSame(const Outcome& inTurns, const Outcome& frontToBack) {
+    EXPECT_EQ(inTurns.failed, frontToBack.failed);
+    ASSERT_EQ(inTurns.references.size(), frontToBack.references.size());
+    for (std::size_t i = 0; i < inTurns.references.size(); ++i) {
+        const auto& a = inTurns.references[i];
+        const auto& b = frontToBack.references[i];
+        ASSERT_TRUE(a.line == b.line && a.asWritten == b.asWritten && a.tooLong == b.tooLong &&
+                    a.inTag == b.inTag)
+            << "reference " << i << ": line " << a.line << " \"" << a.asWritten
+            << "\", front to back line " << b.line << " \"" << b.asWritten << "\"";
+    }
+}
+
+// About 24 MiB, of which the last 8 are read in turns: dense with SRCs,
+// quotes, tags and line ends of every kind, so that every block boundary
+// splits something, with a stretch of plain text in between whose blocks
+// hold nothing to stop at, and a last line without a line end. The dense
+// bytes repeat with a length prime to the block sizes, so each boundary
+// falls elsewhere in them. Blocks start on 64 KiB boundaries: a line with
+// an "SRC" starts on each, or one or two bytes before or one after, in turn
+// every 512 KiB.
+std::string largePage() {
+    constexpr char kDense[] = "sSrRcC\"\r\n <>=a/\0";
+    std::minstd_rand random(24);
+    std::string chunk(65'521, ' ');
+    for (char& c : chunk)
+        c = kDense[random() % (sizeof kDense - 1)];
+    std::string page;
+    page.reserve(std::size_t{25} << 20);
+    while (page.size() < std::size_t{18} << 20)
+        page += chunk;
+    while (page.size() < std::size_t{20} << 20)
+        page += "<p>Nothing to look up here.</p>\r\n";
+    while (page.size() < std::size_t{24} << 20)
+        page += chunk;
+    constexpr std::size_t kBoundary = std::size_t{64} << 10;
+    for (std::size_t at = kBoundary; at < page.size(); at += kBoundary) {
+        if (at < std::size_t{18} << 20 || at >= std::size_t{20} << 20)
+            page.replace(at - 3 + (at / (kBoundary * 8) + 1) % 4, 4, "\nSrC");
+    }
+    return page;
+}
+
+class ReadInTurnsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_fs = platform::makeHostFileSystem();
+        m_fs->examineAhead(true);
+    }
+
+    std::string write(const std::string& name, const std::string& page) {
+        return m_dir.write(name, page).string();
+    }
+
+    // Opened as the analysis opens a page.
+    std::unique_ptr<platform::ByteReader> open(const std::string& path) {
+        return m_fs->openForReading(path);
+    }
+
+    std::unique_ptr<platform::FileSystem> m_fs;
+    TempDir m_dir;
+};
+
+TEST_F(ReadInTurnsTest, FindsWhatReadingFrontToBackFinds) {
+    using analysis::ReferenceReader;
+    const std::string path = write("large.html", largePage());
+    for (const auto& [lines, tags] :
+         {std::pair{ReferenceReader::LineNumbers::Counted, ReferenceReader::Tags::Read},
+          std::pair{ReferenceReader::LineNumbers::NotCounted, ReferenceReader::Tags::NotRead}}) {
+        auto inTurns = open(path);
+        if (!inTurns->readsInTurns())
+            GTEST_SKIP() << "this host reads files front to back only";
+        FrontToBack frontToBack(open(path));
+        const Outcome expected = readThrough(frontToBack, lines, tags);
+        EXPECT_GT(expected.references.size(), 10'000U);
+        expectSame(readThrough(*inTurns, lines, tags), expected);
+    }
+}
+
+TEST_F(ReadInTurnsTest, EndsAtACtrlZOrAReadErrorWhereFrontToBackDoes) {
+    const std::string large = largePage();
+    const std::string largePath = write("large.html", large);
+    // Offsets in the plain stretch, on the first byte of a block of each
+    // thread (as blocks are laid now) and next to one, and inside one of
+    // the helper's; the Ctrl-Z where the search meets it, or inside a
+    // reference.
+    constexpr std::uint64_t kBlockStart = (std::uint64_t{20} << 20) + (std::uint64_t{1} << 16);
+    constexpr std::uint64_t kHelpers = kBlockStart + (std::uint64_t{1} << 19);
+    for (const auto& [at, inReference] :
+         {std::pair{(std::uint64_t{19} << 20) + 1, false}, std::pair{kBlockStart, false},
+          std::pair{kHelpers, false}, std::pair{kHelpers + 300'001, false},
+          std::pair{kBlockStart - 1, true}, std::pair{kBlockStart + 1, true},
+          std::pair{kHelpers + 1'000, true}, std::pair{kHelpers + 77'777, true}}) {
+        SCOPED_TRACE(at);
+        std::string page = large;
+        if (inReference)
+            page.replace(at - 6, 6, "SRC=\"x");
+        page[at] = '\x1a';
+        const std::string path = write("ends.html", page);
+        auto inTurns = open(path);
+        if (!inTurns->readsInTurns())
+            GTEST_SKIP() << "this host reads files front to back only";
+        FrontToBack frontToBack(open(path));
+        const Outcome expected =
+            readThrough(frontToBack, analysis::ReferenceReader::LineNumbers::Counted,
+                        analysis::ReferenceReader::Tags::Read);
+        expectSame(readThrough(*inTurns, analysis::ReferenceReader::LineNumbers::Counted,
+                               analysis::ReferenceReader::Tags::Read),
+                   expected);
+
+        platform::FailingReader failingInTurns(open(largePath), at, platform::SystemCode::IoDevice);
+        FrontToBack failingFrontToBack(std::make_unique<platform::FailingReader>(
+            open(largePath), at, platform::SystemCode::IoDevice));
+        const Outcome failed =
+            readThrough(failingFrontToBack, analysis::ReferenceReader::LineNumbers::NotCounted,
+                        analysis::ReferenceReader::Tags::NotRead);
+        EXPECT_TRUE(failed.failed);
+        expectSame(readThrough(failingInTurns, analysis::ReferenceReader::LineNumbers::NotCounted,
+                               analysis::ReferenceReader::Tags::NotRead),
+                   failed);
+    }
 }
 
 } // namespace

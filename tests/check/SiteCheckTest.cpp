@@ -807,10 +807,14 @@ TEST_F(SiteCheckTest, ThreadsChangeNoOutputByte) {
         page("site/teil" + std::to_string(p % 3) + "/s" + std::to_string(p) + ".html",
              "<base href=\"../\">\n" + html);
     }
-    // Past the 1 MiB read ahead, with a reference across that boundary.
+    // Past the 1 MiB read ahead, with a reference across that boundary, and
+    // past the 16 MiB from which a second thread helps read a page.
     std::string big(std::size_t{1} << 20, ' ');
     big.replace(big.size() - 8, 8, "<img src");
-    page("site/gross.html", "<p>\n" + big + "=\"bilder/b1.gif\">\n<img src=\"fehlt.gif\">\n");
+    page("site/gross.html", "<p>\n" + big + "=\"bilder/b1.gif\">\n<img src=\"fehlt.gif\">\n" +
+                                std::string(std::size_t{16} << 20, 'x') +
+                                "\n<img src=\"bilder/b3.gif\"><img src=\"fehlt2.gif\">\n" +
+                                "<img src=\"fehlt3.gif\">");
     page("site/geheim.html", "<img src=\"bilder/b0.gif\">\n");
     fs::permissions(m_dir.path() / "site/geheim.html", fs::perms::none);
     // Enough references for their files to be examined ahead.
@@ -837,6 +841,7 @@ TEST_F(SiteCheckTest, ThreadsChangeNoOutputByte) {
         if (args[0] == "--missing") {
             EXPECT_EQ(pagesOf(runs[0].out).size(), 42U);
             EXPECT_NE(runs[0].out.find("Fehlt in Zeile 3: fehlt.gif\n"), std::string::npos);
+            EXPECT_NE(runs[0].out.find("Fehlt in Zeile 6: fehlt3.gif\n"), std::string::npos);
             EXPECT_NE(runs[0].out.find("Fehlt in Zeile 602: viele/V300.gif\n"), std::string::npos);
         }
         for (std::size_t i = 1; i < runs.size(); ++i) {

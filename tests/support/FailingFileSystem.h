@@ -17,11 +17,12 @@ namespace platform {
 
 /// Passes the first failAfter bytes of another reader through, then throws
 /// FileError(code) on every further read. If the inner reader ends first, the
-/// end is reported as usual and nothing fails.
+/// end is reported as usual and nothing fails. Reads at offsets fail alike:
+/// from failAfter on, and they stop short of it.
 class FailingReader final : public ByteReader {
 public:
     FailingReader(std::unique_ptr<ByteReader> inner, std::uint64_t failAfter, SystemCode code)
-        : m_inner(std::move(inner)), m_left(failAfter), m_code(code) {}
+        : m_inner(std::move(inner)), m_failAt(failAfter), m_left(failAfter), m_code(code) {}
 
     [[nodiscard]] std::size_t read(std::span<char> buffer) override {
         if (buffer.empty())
@@ -35,8 +36,21 @@ public:
         return got;
     }
 
+    [[nodiscard]] bool readsInTurns() const noexcept override { return m_inner->readsInTurns(); }
+
+    [[nodiscard]] std::size_t readAt(std::uint64_t offset, std::span<char> buffer) override {
+        if (buffer.empty())
+            return 0;
+        if (offset >= m_failAt)
+            throw FileError(m_code);
+        const auto allowed =
+            static_cast<std::size_t>(std::min<std::uint64_t>(m_failAt - offset, buffer.size()));
+        return m_inner->readAt(offset, buffer.first(allowed));
+    }
+
 private:
     std::unique_ptr<ByteReader> m_inner;
+    std::uint64_t m_failAt;
     std::uint64_t m_left;
     SystemCode m_code;
 };

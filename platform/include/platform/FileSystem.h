@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,19 @@ public:
     /// Reads up to buffer.size() bytes; returns how many, 0 only at the end.
     /// Throws FileError on a read error.
     [[nodiscard]] virtual std::size_t read(std::span<char> buffer) = 0;
+
+    /// Whether readAt() works, also on a second thread while this one reads:
+    /// a regular file, where the file system allows a second thread.
+    [[nodiscard]] virtual bool readsInTurns() const noexcept { return false; }
+
+    /// Reads up to buffer.size() bytes from offset (counted from the first
+    /// byte read() gives) without moving read() on; returns how many, 0 only
+    /// at the end. Only where readsInTurns(). Throws FileError on a read error.
+    [[nodiscard]] virtual std::size_t readAt(std::uint64_t offset, std::span<char> buffer) {
+        (void)offset;
+        (void)buffer;
+        throw std::logic_error("readAt() on a reader that reads front to back only");
+    }
 };
 
 /// The first entry a directory search returned.
@@ -149,8 +163,9 @@ public:
     /// a thread of its own meanwhile. What findFirst() finds stays the same.
     virtual void lookAhead(std::span<const std::string_view> fullPaths) { (void)fullPaths; }
 
-    /// Whether lookAhead() may use a thread (where the machine has more
-    /// than one processor, it may unless told otherwise).
+    /// Whether a second thread may help: examine files for lookAhead(), and
+    /// read a large file in turns with the reading thread (where the machine
+    /// has more than one processor, it may unless told otherwise).
     virtual void examineAhead(bool allowed) { (void)allowed; }
 
     /// Opens a file for reading; others may read it meanwhile, but not write it

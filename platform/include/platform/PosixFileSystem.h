@@ -15,6 +15,7 @@
 #include "platform/FileSystem.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <ctime>
 #include <memory>
@@ -29,9 +30,14 @@ namespace platform {
 /// destructor.
 class PosixFileReader final : public ByteReader {
 public:
+    /// How a reader may be read: only front to back, or also in turns at
+    /// offsets (a regular file, opened at its start).
+    enum class Turns { No, Allowed };
+
     /// Takes ownership of fd; reads at most limit bytes in all.
-    explicit PosixFileReader(int fd, std::uint64_t limit = UINT64_MAX) noexcept
-        : m_fd(fd), m_left(limit) {}
+    explicit PosixFileReader(int fd, std::uint64_t limit = UINT64_MAX,
+                             Turns turns = Turns::No) noexcept
+        : m_fd(fd), m_left(limit), m_limit(limit), m_turns(turns == Turns::Allowed) {}
     PosixFileReader(PosixFileReader&& other) noexcept;
     PosixFileReader& operator=(PosixFileReader&& other) noexcept;
     PosixFileReader(const PosixFileReader&) = delete;
@@ -42,9 +48,15 @@ public:
     /// at the end (and for an empty buffer). Throws FileError(codeFromErrno()).
     [[nodiscard]] std::size_t read(std::span<char> buffer) override;
 
+    [[nodiscard]] bool readsInTurns() const noexcept override { return m_turns; }
+    /// pread(2), up to the limit; retries as read() does.
+    [[nodiscard]] std::size_t readAt(std::uint64_t offset, std::span<char> buffer) override;
+
 private:
     int m_fd;
     std::uint64_t m_left;
+    std::uint64_t m_limit;
+    bool m_turns;
 };
 
 class PosixFileSystem final : public FileSystem {
@@ -113,6 +125,8 @@ private:
     [[nodiscard]] std::unique_ptr<ByteReader> openFile(std::string_view path, bool seenRegular);
     class Listings;
     std::unique_ptr<Listings> m_listings;
+    // Readers may be read in turns by a second thread (see examineAhead).
+    std::atomic<bool> m_readInTurns;
     // entered: chdir(dir) has just succeeded.
     void rememberLogicalDirectory(std::string_view dir, std::string_view base,
                                   bool entered = false);
