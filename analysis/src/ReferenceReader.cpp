@@ -497,6 +497,7 @@ struct ReferenceReader::State {
     std::size_t knownStop = kNoStop;
     std::uint64_t readSoFar = 0;
     std::optional<ReadInTurns> turns;
+    bool frontToBack = false; // reading in turns could not start
 
     Mode mode = Mode::Searching;
     std::uint64_t line = 1; // the line pos stands on
@@ -540,6 +541,7 @@ struct ReferenceReader::State {
         } else {
             bytes = block.data();
             size = source.read(std::span<char>(block.data(), block.size()));
+            knownStop = kNoStop;
         }
         if (size == 0) {
             pageEnded = true;
@@ -547,8 +549,15 @@ struct ReferenceReader::State {
         }
         clearTo = knownStop == kNoStop ? 0 : knownStop;
         readSoFar += size;
-        if (!turns && readSoFar >= kTurnsFrom && size == kBlockSize && source.readsInTurns())
-            turns.emplace(source, readSoFar);
+        if (!turns && !frontToBack && readSoFar >= kTurnsFrom && size == kBlockSize &&
+            source.readsInTurns()) {
+            try {
+                turns.emplace(source, readSoFar);
+            } catch (const std::exception&) {
+                // No thread or buffers to spare: one thread reads on alone.
+                frontToBack = true;
+            }
+        }
         return true;
     }
 
