@@ -1,14 +1,12 @@
 #include "ReadAhead.h"
 
+#include "platform/ThreadName.h"
+
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <utility>
-
-#ifdef __linux__
-#include <pthread.h>
-#endif
 
 namespace check {
 namespace {
@@ -95,9 +93,7 @@ analysis::PageAhead readPageAhead(platform::FileSystem& fs, const std::string& f
 }
 
 ReadingThread::ReadingThread() noexcept {
-#ifdef __linux__
-    ::pthread_setname_np(::pthread_self(), "quendal-read");
-#endif
+    platform::nameThisThread("quendal-read");
 }
 
 void ReadingThread::freeBuffer() noexcept {

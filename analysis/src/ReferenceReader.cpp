@@ -4,6 +4,7 @@
 
 #include "platform/FileSystem.h"
 #include "platform/PathRules.h"
+#include "platform/ThreadName.h"
 
 #include <algorithm>
 #include <array>
@@ -18,10 +19,6 @@
 #include <span>
 #include <thread>
 #include <utility>
-
-#if defined(__linux__)
-#include <pthread.h>
-#endif
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -398,9 +395,7 @@ private:
     Slot& slotOf(std::uint64_t k) { return m_slots[(k / 2) % m_slots.size()]; }
 
     void help() noexcept {
-#if defined(__linux__)
-        ::pthread_setname_np(::pthread_self(), "quendal-turns");
-#endif
+        platform::nameThisThread("quendal-turns");
         for (std::uint64_t k = 1;; k += 2) {
             Slot& slot = slotOf(k);
             {

@@ -1,13 +1,11 @@
 #include "ExaminedAhead.h"
 
+#include "platform/ThreadName.h"
+
 #include <algorithm>
 
 #include <fcntl.h>
 #include <unistd.h>
-
-#ifdef __linux__
-#include <pthread.h>
-#endif
 
 namespace platform {
 namespace {
@@ -27,9 +25,7 @@ void pause() noexcept {
 
 ExaminedAhead::ExaminedAhead() : m_slots(std::make_unique<Slot[]>(kSlots)) {
     m_thread = std::thread([this] {
-#ifdef __linux__
-        ::pthread_setname_np(::pthread_self(), "quendal-stat");
-#endif
+        nameThisThread("quendal-stat");
         work();
     });
 }

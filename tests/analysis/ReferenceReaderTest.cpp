@@ -355,6 +355,7 @@ TEST_F(ReadInTurnsTest, FindsWhatReadingFrontToBackFinds) {
 }
 
 TEST_F(ReadInTurnsTest, EndsAtACtrlZOrAReadErrorWhereFrontToBackDoes) {
+    using analysis::ReferenceReader;
     const std::string large = largePage();
     const std::string largePath = write("large.html", large);
     // Offsets in the plain stretch, on the first byte of a block of each
@@ -378,22 +379,21 @@ TEST_F(ReadInTurnsTest, EndsAtACtrlZOrAReadErrorWhereFrontToBackDoes) {
         if (!inTurns->readsInTurns())
             GTEST_SKIP() << "this host reads files front to back only";
         FrontToBack frontToBack(open(path));
-        const Outcome expected =
-            readThrough(frontToBack, analysis::ReferenceReader::LineNumbers::Counted,
-                        analysis::ReferenceReader::Tags::Read);
-        expectSame(readThrough(*inTurns, analysis::ReferenceReader::LineNumbers::Counted,
-                               analysis::ReferenceReader::Tags::Read),
+        const Outcome expected = readThrough(frontToBack, ReferenceReader::LineNumbers::Counted,
+                                             ReferenceReader::Tags::Read);
+        expectSame(readThrough(*inTurns, ReferenceReader::LineNumbers::Counted,
+                               ReferenceReader::Tags::Read),
                    expected);
 
         platform::FailingReader failingInTurns(open(largePath), at, platform::SystemCode::IoDevice);
         FrontToBack failingFrontToBack(std::make_unique<platform::FailingReader>(
             open(largePath), at, platform::SystemCode::IoDevice));
         const Outcome failed =
-            readThrough(failingFrontToBack, analysis::ReferenceReader::LineNumbers::NotCounted,
-                        analysis::ReferenceReader::Tags::NotRead);
+            readThrough(failingFrontToBack, ReferenceReader::LineNumbers::NotCounted,
+                        ReferenceReader::Tags::NotRead);
         EXPECT_TRUE(failed.failed);
-        expectSame(readThrough(failingInTurns, analysis::ReferenceReader::LineNumbers::NotCounted,
-                               analysis::ReferenceReader::Tags::NotRead),
+        expectSame(readThrough(failingInTurns, ReferenceReader::LineNumbers::NotCounted,
+                               ReferenceReader::Tags::NotRead),
                    failed);
     }
 }
