@@ -5,6 +5,7 @@
 #include "analysis/WindowTexts.h"
 #include "base/Encoding.h"
 #include "platform/FileSystem.h"
+#include "platform/HeapPages.h"
 #include "platform/PathRules.h"
 
 #include <algorithm>
@@ -92,6 +93,8 @@ private:
     static constexpr std::size_t kSmallPage = 32;
 
     void fill(std::vector<Reference>& batch) {
+        // The batches before grew the table: its memory in huge pages.
+        platform::adviseHeapGrowth();
         batch.clear();
         // Most pages name a few dozen files at most.
         batch.reserve(m_announce ? kBatch : kSmallPage);

@@ -3,6 +3,8 @@
 #include "base/Encoding.h"
 #include "platform/Wildcard.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <vector>
 
 namespace platform {
@@ -82,7 +84,8 @@ std::string foldCase(std::string_view name) {
 }
 
 bool hasWildcards(std::string_view name) noexcept {
-    return name.find_first_of("*?") != std::string_view::npos;
+    // One pass over the bytes: find_first_of would search its set for each.
+    return std::any_of(name.begin(), name.end(), [](char c) { return c == '*' || c == '?'; });
 }
 
 bool wildcardMatch(std::string_view pattern, std::string_view name) {
@@ -208,23 +211,27 @@ namespace {
 
 // Whether the names of text between separators (sep) are all plain: none
 // empty and none "." or "..". A leading separator is allowed where leading,
-// a closing one where closing.
+// a closing one where closing. One pass: this runs for nearly every reference.
 template <typename IsSeparator>
 bool plainNames(std::string_view text, IsSeparator isSeparator, bool leading, bool closing) {
-    std::size_t start = leading && !text.empty() && isSeparator(text.front()) ? 1 : 0;
-    if (closing && text.size() > start && isSeparator(text.back()))
+    std::size_t i = leading && !text.empty() && isSeparator(text.front()) ? 1 : 0;
+    if (closing && text.size() > i && isSeparator(text.back()))
         text.remove_suffix(1);
-    if (start == text.size())
+    if (i == text.size())
         return true;
-    for (std::size_t i = start; i <= text.size(); ++i) {
-        if (i < text.size() && !isSeparator(text[i]))
+    // Neither empty nor "." nor "..": those have at most two bytes, a dot at each end.
+    const auto plain = [&](std::size_t from, std::size_t to) {
+        return to > from && (to - from > 2 || text[from] != '.' || text[to - 1] != '.');
+    };
+    std::size_t nameAt = i;
+    for (; i < text.size(); ++i) {
+        if (!isSeparator(text[i]))
             continue;
-        const std::string_view name = text.substr(start, i - start);
-        if (name.empty() || name == "." || name == "..")
+        if (!plain(nameAt, i))
             return false;
-        start = i + 1;
+        nameAt = i + 1;
     }
-    return true;
+    return plain(nameAt, text.size());
 }
 
 } // namespace
@@ -246,8 +253,10 @@ std::string expand(std::string_view reference, std::string_view currentDir) {
         if (currentDir.size() > 1)
             result += currentDir;
         result += '/';
-        for (const char c : reference)
-            result += c == '\\' ? '/' : c;
+        const std::size_t joinedAt = result.size();
+        result += reference;
+        std::replace(result.begin() + static_cast<std::ptrdiff_t>(joinedAt), result.end(), '\\',
+                     '/');
         return result;
     }
 

@@ -119,7 +119,9 @@ INSTANTIATE_TEST_SUITE_P(
         ExpandCase{"A.GIF", "/srv//Site/", "/srv/Site/A.GIF"},
         ExpandCase{"A.GIF", "/srv/Site/..", "/srv/A.GIF"}, ExpandCase{"SUB\\..", "/srv", "/srv"},
         ExpandCase{"SUB\\\\", "/srv", "/srv/SUB/"},
-        ExpandCase{"...\\..A\\.B", "/srv", "/srv/.../..A/.B"}));
+        ExpandCase{"...\\..A\\.B", "/srv", "/srv/.../..A/.B"},
+        ExpandCase{"A.\\.B\\B.", "/srv/a./.b/..c", "/srv/a./.b/..c/A./.B/B."},
+        ExpandCase{"X\\.", "/srv", "/srv/X"}, ExpandCase{"A.GIF", "/srv/.", "/srv/A.GIF"}));
 
 TEST(PathLimit, LongResultsAreNotCut) {
     const std::string name(300, 'N');
