@@ -21,6 +21,7 @@
 #include "base/Version.h"
 #include "platform/FileError.h"
 #include "platform/FileSystem.h"
+#include "platform/HeapPages.h"
 #include "platform/HostFiles.h"
 #include "platform/SiteWalk.h"
 
@@ -518,6 +519,8 @@ public:
         fs->holdListings(true);
         // A page of many references has its files examined on a thread too.
         fs->examineAhead(check::readingThreads(1) > 0);
+        // The list of a large site's pages is its first large memory.
+        platform::adviseHeapGrowth();
         std::vector<Page> pages = collectPages(*fs);
         if (pages.empty() && m_status == kAllWithinBudget) {
             message("quendal-check: Keine Seite gefunden.");
