@@ -37,13 +37,12 @@ ExaminedAhead::~ExaminedAhead() {
     }
     m_wake.notify_one();
     m_thread.join();
-    closeFolders();
 }
 
-void ExaminedAhead::closeFolders() {
-    for (const auto& [path, fd] : m_folders)
+void ExaminedAhead::OpenFolders::close() {
+    for (const auto& [path, fd] : byPath)
         ::close(fd);
-    m_folders.clear();
+    byPath.clear();
 }
 
 void ExaminedAhead::expect(std::string_view folder, std::string_view name, bool byWholePath) {
@@ -89,10 +88,14 @@ bool ExaminedAhead::take(std::string_view folder, std::string_view name,
             candidate.state.compare_exchange_strong(state, Free, std::memory_order_acquire))
             return false; // not begun: quicker done here than waited for
         // The thread has it in hand, a few microseconds from done: a system
-        // call to wait would cost more than the wait itself.
+        // call to wait would cost more than the wait itself. Where the
+        // look-ups came up with the thread, they examine the entries after
+        // it meanwhile, and the two share the work.
         for (int spins = 0; (state = candidate.state.load(std::memory_order_acquire)) == Busy;
              ++spins) {
-            if (spins < kSpins)
+            if (examineNext(i))
+                spins = 0;
+            else if (spins < kSpins)
                 pause();
             else
                 std::this_thread::yield();
@@ -110,24 +113,38 @@ void ExaminedAhead::forget() {
     publish();
 }
 
-std::optional<EntryInfo> ExaminedAhead::examine(const Slot& slot) {
+bool ExaminedAhead::examineNext(std::size_t index) {
+    const std::size_t end = std::min(m_written, index + 1 + kWindow);
+    for (std::size_t i = index + 1; i < end; ++i) {
+        Slot& candidate = slot(i);
+        std::uint32_t state = Pending;
+        if (!candidate.state.compare_exchange_strong(state, Busy, std::memory_order_acquire))
+            continue;
+        candidate.info = examine(candidate, m_ownFolders);
+        candidate.state.store(Done, std::memory_order_release);
+        return true;
+    }
+    return false;
+}
+
+std::optional<EntryInfo> ExaminedAhead::examine(const Slot& slot, OpenFolders& folders) {
     if (slot.byWholePath)
         return statPath(slot.path);
     // From the folder held open, as a kept listing examines its entries: the
     // whole path would walk every folder on the way each time.
-    if (slot.analysis != m_foldersOf) {
-        closeFolders();
-        m_foldersOf = slot.analysis;
+    if (slot.analysis != folders.analysis) {
+        folders.close();
+        folders.analysis = slot.analysis;
     }
-    m_folder.assign(slot.path, 0, slot.nameAt);
-    auto folder = m_folders.find(m_folder);
-    if (folder == m_folders.end()) {
-        if (m_folders.size() >= kFolders)
-            closeFolders();
-        const int fd = ::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    folders.scratch.assign(slot.path, 0, slot.nameAt);
+    auto folder = folders.byPath.find(folders.scratch);
+    if (folder == folders.byPath.end()) {
+        if (folders.byPath.size() >= kFolders)
+            folders.close();
+        const int fd = ::open(folders.scratch.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0)
             return statPath(slot.path);
-        folder = m_folders.emplace(m_folder, fd).first;
+        folder = folders.byPath.emplace(folders.scratch, fd).first;
     }
     return statAt(folder->second, slot.path.c_str() + slot.nameAt);
 }
@@ -151,7 +168,7 @@ void ExaminedAhead::work() {
             std::uint32_t state = Pending;
             if (!candidate.state.compare_exchange_strong(state, Busy, std::memory_order_acquire))
                 continue;
-            candidate.info = examine(candidate);
+            candidate.info = examine(candidate, m_threadFolders);
             candidate.state.store(Done, std::memory_order_release);
         }
     }

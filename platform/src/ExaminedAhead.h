@@ -3,7 +3,9 @@
 // full paths they expect to examine next, in order; where one then would call
 // stat() itself, it takes what the thread found instead. The thread asks as
 // the look-up would, from the folder held open or through the whole path, so
-// the result is the one the look-up would have had a moment later.
+// the result is the one the look-up would have had a moment later. Where the
+// look-ups catch up with the thread, they examine the entries announced after
+// the one it has in hand themselves, and the two share the work.
 
 #include "platform/FolderListings.h"
 
@@ -59,13 +61,31 @@ private:
     // How far past the last one taken a look-up's path is searched for:
     // announced entries the look-ups did not need (duplicates) are skipped.
     static constexpr std::size_t kWindow = 32;
-    // Folders the thread keeps open: some besides the look-ups' own.
+    // Folders the thread keeps open, and the look-ups where they help it:
+    // some besides the listings' own.
     static constexpr std::size_t kFolders = 128;
 
+    // Folders held open to examine entries from, by path, for one analysis:
+    // a folder opened in another may have been replaced since. The thread
+    // and the look-ups have one each.
+    struct OpenFolders {
+        std::unordered_map<std::string, int> byPath;
+        std::uint64_t analysis = 0;
+        std::string scratch;
+
+        OpenFolders() = default;
+        OpenFolders(const OpenFolders&) = delete;
+        OpenFolders& operator=(const OpenFolders&) = delete;
+        ~OpenFolders() { close(); }
+        void close();
+    };
+
     void work();
-    // The thread's: what stat() shows of a slot's path.
-    [[nodiscard]] std::optional<EntryInfo> examine(const Slot& slot);
-    void closeFolders();
+    // What stat() shows of a slot's path, asked as the look-up would.
+    [[nodiscard]] static std::optional<EntryInfo> examine(const Slot& slot, OpenFolders& folders);
+    // Examines the first slot after index that no one has begun, as the
+    // thread would; false when there is none in the window.
+    bool examineNext(std::size_t index);
     [[nodiscard]] Slot& slot(std::size_t index) noexcept { return m_slots[index % kSlots]; }
 
     std::unique_ptr<Slot[]> m_slots;
@@ -78,11 +98,8 @@ private:
     std::condition_variable m_wake;
     bool m_stop = false;          // guarded by m_mutex
     std::uint64_t m_analysis = 0; // the look-ups' own: forget() counts up
-    // The thread's: folders it opened in one analysis, by path; a folder
-    // opened in another may have been replaced since.
-    std::unordered_map<std::string, int> m_folders;
-    std::uint64_t m_foldersOf = 0;
-    std::string m_folder;
+    OpenFolders m_threadFolders;  // the thread's
+    OpenFolders m_ownFolders;     // the look-ups'
     std::thread m_thread;
 };
 

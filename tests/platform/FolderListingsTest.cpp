@@ -259,6 +259,47 @@ TEST_F(FolderListingsTest, EntriesExaminedAheadAreFoundAsWithoutIt) {
     }
 }
 
+// Look-ups that come up with the thread examine entries themselves: the one
+// they need where the thread has not begun it, those after it where it has.
+// Whichever of the two examined an entry, it is found as without the thread.
+TEST_F(FolderListingsTest, EntriesExaminedAheadByTheThreadAndTheLookUpsAreFoundAsWithoutIt) {
+    constexpr int kFiles = 1000;
+    for (int i = 0; i < kFiles; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "site/f%03d.gif", i);
+        dir.write(name, std::string(static_cast<std::size_t>(1 + i % 37), 'x'));
+    }
+    ageFolder("site");
+    platform::FolderListings ahead;
+    platform::FolderListings plain;
+    ahead.examineAhead(true);
+    plain.examineAhead(false);
+    std::vector<std::string> names;
+    std::vector<std::string> paths;
+    for (int i = 0; i < kFiles; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "F%03d.GIF", i);
+        names.emplace_back(name);
+        paths.push_back(at("site") + "/" + name);
+    }
+    for (platform::FolderListings* listings : {&ahead, &plain})
+        ASSERT_FALSE(find(*listings, at("site"), "missing.gif")); // resolved and kept
+    const std::vector<std::string_view> views(paths.begin(), paths.end());
+    ahead.lookAhead(views);
+    ASSERT_EQ(ahead.announcedAhead(), static_cast<std::size_t>(kFiles));
+    // All of them first: a look-up without a stat() of its own is quicker than the thread.
+    std::vector<std::optional<platform::NamedEntry>> found;
+    for (const std::string& name : names)
+        found.push_back(find(ahead, at("site"), name));
+    for (int i = 0; i < kFiles; ++i) {
+        const auto expected = find(plain, at("site"), names[i]);
+        ASSERT_TRUE(found[i] && expected) << names[i];
+        EXPECT_EQ(found[i]->name, expected->name);
+        EXPECT_EQ(found[i]->info.size, 1 + i % 37) << names[i];
+        EXPECT_EQ(found[i]->info.size, expected->info.size) << names[i];
+    }
+}
+
 TEST_F(FolderListingsTest, AWildcardIsMatchedOncePerAnalysis) {
     makeSite(500);
     platform::FolderListings listings;
