@@ -1,5 +1,6 @@
 #include "platform/PosixFileSystem.h"
 
+#include "base/KeyedHash.h"
 #include "platform/FileError.h"
 #include "platform/FolderListings.h"
 #include "platform/PathRules.h"
@@ -119,6 +120,13 @@ class PosixFileSystem::Listings : public FolderListings {};
 // File system
 
 namespace {
+
+// What the paths findFirst() remembers in a run may take, about: a site's
+// 50,000 distinct paths of 40 bytes.
+constexpr std::size_t kFoundBound = std::size_t{16} << 20;
+// How many look-ups tell whether remembering pays: found again at least
+// once in four.
+constexpr std::size_t kFoundTrial = 4096;
 
 // The folder part ("/" for a top-level name) and the last name of a full path.
 std::pair<std::string_view, std::string_view> splitLast(std::string_view fullPath) {
@@ -338,7 +346,51 @@ const std::string& PosixFileSystem::expansionBase() const {
     return *m_expansionBase;
 }
 
+std::size_t PosixFileSystem::KeyedTextHash::operator()(std::string_view text) const noexcept {
+    return static_cast<std::size_t>(base::keyedHash(text));
+}
+
 std::optional<FoundEntry> PosixFileSystem::findFirst(std::string_view fullPath) {
+    if (!m_holdListings || !m_remember) {
+        auto found = lookUpFirst(fullPath);
+        if (!found)
+            return std::nullopt;
+        found->entry.lastWriteYear = m_years.yearOf(found->lastWrite);
+        return std::move(found->entry);
+    }
+    ++m_foundAsked;
+    auto known = m_found.find(fullPath);
+    if (known != m_found.end()) {
+        ++m_foundAgain;
+    } else {
+        // A run whose paths hardly repeat (one page of 100,000 distinct
+        // files) would only pay for remembering them.
+        if (m_foundAsked >= kFoundTrial && m_foundAgain < m_foundAsked / 4) {
+            m_remember = false;
+            forgetFound();
+            return findFirst(fullPath);
+        }
+        auto found = lookUpFirst(fullPath);
+        const std::size_t bytes =
+            sizeof(Found) + 2 * fullPath.size() + (found ? found->entry.name.size() : 0) + 64;
+        if (m_foundBytes + bytes > kFoundBound)
+            forgetFound();
+        m_foundBytes += bytes;
+        known = m_found.emplace(std::string(fullPath), std::move(found)).first;
+    }
+    if (!known->second)
+        return std::nullopt;
+    FoundEntry entry = known->second->entry;
+    entry.lastWriteYear = m_years.yearOf(known->second->lastWrite);
+    return entry;
+}
+
+void PosixFileSystem::forgetFound() {
+    m_found.clear();
+    m_foundBytes = 0;
+}
+
+std::optional<PosixFileSystem::Found> PosixFileSystem::lookUpFirst(std::string_view fullPath) {
     if (fullPath.empty() || fullPath.front() != '/' || !withinHostPathLimit(fullPath))
         return std::nullopt;
     const auto [folderPart, name] = splitLast(fullPath);
@@ -351,7 +403,7 @@ std::optional<FoundEntry> PosixFileSystem::findFirst(std::string_view fullPath) 
                                           : m_listings->findName(*folder, name);
     if (!found)
         return std::nullopt;
-    return foundIn(*folder, *found, m_years.yearOf(found->info.lastWrite));
+    return Found{foundIn(*folder, *found, 0), found->info.lastWrite};
 }
 
 std::optional<NamedLookUp> PosixFileSystem::findName(std::string_view folder,
@@ -391,6 +443,12 @@ void PosixFileSystem::holdListings(bool hold) {
     if (hold && !m_holdListings) {
         m_listings->startAnalysis();
         m_expansionBase.reset();
+    }
+    if (!hold) {
+        forgetFound();
+        m_foundAsked = 0;
+        m_foundAgain = 0;
+        m_remember = true;
     }
     m_holdListings = hold;
 }

@@ -323,6 +323,41 @@ TEST_F(PosixFileSystemTest, HeldListingsLastTheRun) {
     EXPECT_TRUE(fs.findFirst(at("THIRD.GIF")));
 }
 
+// A held run remembers what each path found, and stops remembering where
+// paths hardly repeat: either way it finds what a run that holds nothing finds.
+TEST_F(PosixFileSystemTest, HeldRunFindsManyDistinctPathsAsAnUnheldOne) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < 5000; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "f%04d.gif", i);
+        dir.write(std::string("many/") + name,
+                  std::string(static_cast<std::size_t>(1 + i % 7), 'x'));
+        paths.push_back(at("many/") +
+                        (i % 2 == 0 ? std::string(name) : "F" + std::string(name + 1)));
+    }
+    paths.push_back(at("many/missing.gif"));
+    // Each path once, then twice over; or each with one named before it again.
+    for (const bool repeating : {false, true}) {
+        platform::PosixFileSystem held;
+        held.holdListings(true);
+        for (int pass = 0; pass < 2; ++pass) {
+            for (std::size_t i = 0; i < paths.size(); ++i) {
+                for (const std::string& path : {paths[i], paths[repeating ? i / 2 : i]}) {
+                    const auto found = held.findFirst(path);
+                    const auto expected = fs.findFirst(path);
+                    ASSERT_EQ(found.has_value(), expected.has_value()) << path;
+                    if (!found)
+                        continue;
+                    EXPECT_EQ(found->path, expected->path);
+                    EXPECT_EQ(found->name, expected->name);
+                    EXPECT_EQ(found->size, expected->size);
+                    EXPECT_EQ(found->lastWriteYear, expected->lastWriteYear);
+                }
+            }
+        }
+    }
+}
+
 // A held run changes folder only through the file system, which so knows
 // where it is: pages and references resolve against the folder made current
 // last, also when it is made current again.

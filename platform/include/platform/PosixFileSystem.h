@@ -21,6 +21,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include <sys/types.h>
 
@@ -162,6 +164,26 @@ private:
         std::array<Known, 64> m_known{};
     };
     Years m_years;
+
+    // What findFirst() found of each full path while the listings are held:
+    // the run checks the site as it stands, so a path that a thousand pages
+    // name is looked up once. Emptied where the listings are let go, and
+    // where it would pass its bound.
+    struct Found {
+        FoundEntry entry; // lastWriteYear from lastWrite, by this analysis's m_years
+        std::time_t lastWrite = 0;
+    };
+    struct KeyedTextHash {
+        using is_transparent = void; // NOLINT(readability-identifier-naming): the standard's name
+        std::size_t operator()(std::string_view text) const noexcept;
+    };
+    std::unordered_map<std::string, std::optional<Found>, KeyedTextHash, std::equal_to<>> m_found;
+    std::size_t m_foundBytes = 0;
+    std::size_t m_foundAsked = 0; // look-ups while held
+    std::size_t m_foundAgain = 0; // of them, of a path remembered
+    bool m_remember = true;
+    [[nodiscard]] std::optional<Found> lookUpFirst(std::string_view fullPath);
+    void forgetFound();
 };
 
 } // namespace platform
