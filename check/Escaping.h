@@ -5,6 +5,8 @@
 
 #include "base/Encoding.h"
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -25,9 +27,22 @@ struct EscapeRules {
 
 /// Appends text to out, byte by byte or sequence by sequence, as rules say;
 /// printable ASCII is written as it is.
+/// Whether none of the eight bytes of word needs escaping: each is printable
+/// ASCII other than '"' and '\\'. The usual tests for a byte below, above or
+/// equal to a value, on all eight at once; each tells only whether any byte
+/// holds, which is all that is asked.
+constexpr bool plainWord(std::uint64_t word) noexcept {
+    constexpr std::uint64_t kOnes = 0x0101010101010101;
+    constexpr std::uint64_t kHighs = 0x8080808080808080;
+    const auto anyZero = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+    const std::uint64_t below20 = (word - kOnes * 0x20) & ~word & kHighs;
+    const std::uint64_t from7F = ((word + kOnes) | word) & kHighs;
+    return (below20 | from7F | anyZero(word ^ (kOnes * '"')) | anyZero(word ^ (kOnes * '\\'))) == 0;
+}
+
 inline void appendEscaped(std::string& out, std::string_view text, const EscapeRules& rules) {
     // Printable ASCII other than '"' and '\\' is never escaped: such runs,
-    // most of any path, are appended whole.
+    // most of any path, are appended whole, found eight bytes at a time.
     const auto plain = [](unsigned char byte) {
         return byte >= 0x20 && byte < 0x7F && byte != '"' && byte != '\\';
     };
@@ -36,6 +51,11 @@ inline void appendEscaped(std::string& out, std::string_view text, const EscapeR
         const auto byte = static_cast<unsigned char>(text[i]);
         if (plain(byte)) {
             std::size_t end = i + 1;
+            for (std::uint64_t word = 0; text.size() - end >= sizeof word; end += sizeof word) {
+                std::memcpy(&word, text.data() + end, sizeof word);
+                if (!plainWord(word))
+                    break;
+            }
             while (end < text.size() && plain(static_cast<unsigned char>(text[end])))
                 ++end;
             out.append(text.substr(i, end - i));

@@ -2,6 +2,7 @@
 // shown safely and kept apart from others, and the analysis result they
 // are written from.
 
+#include "Escaping.h"
 #include "JsonReport.h"
 #include "JunitReport.h"
 #include "PageList.h"
@@ -16,6 +17,34 @@
 namespace {
 
 using namespace std::string_literals;
+
+// Runs of printable ASCII are found eight bytes at a time: every byte that is
+// escaped is found wherever it stands in or after such a run.
+TEST(Escaping, EscapesEachByteWhereverItStands) {
+    static constexpr check::EscapeRules kMarked{
+        "\"\\\n",
+        [](std::string& out, unsigned char byte) { out += "<C" + std::to_string(byte) + ">"; },
+        [](std::string& out, unsigned char byte) { out += "<S" + std::to_string(byte) + ">"; },
+        [](std::string& out, std::string_view bytes) { out += "<U" + std::string(bytes) + ">"; }};
+    struct Special {
+        std::string bytes;
+        std::string written;
+    };
+    const Special specials[] = {
+        {"\x1F", "<C31>"}, {"\x7F", "<C127>"}, {"\x80", "<S128>"}, {"\xFF", "<S255>"},
+        {"\"", "\\\""},    {"\\", "\\\\"},     {"\n", "\\n"},      {"\xC3\xA4", "<U\xC3\xA4>"},
+        {" ", " "},        {"~", "~"},         {"!", "!"},         {"[", "["}};
+    const std::string plain = "abcdefghijklmnopqrstuvwx"; // three words
+    for (const Special& special : specials) {
+        for (std::size_t at = 0; at <= plain.size(); ++at) {
+            const std::string text = plain.substr(0, at) + special.bytes + plain.substr(at);
+            std::string out = "=";
+            check::appendEscaped(out, text, kMarked);
+            EXPECT_EQ(out, "=" + plain.substr(0, at) + special.written + plain.substr(at))
+                << "at " << at << ": " << special.written;
+        }
+    }
+}
 
 TEST(TextReport, ControlCharactersAreShownAsEscapes) {
     const struct {
