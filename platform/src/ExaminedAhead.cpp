@@ -116,15 +116,19 @@ void ExaminedAhead::forget() {
 bool ExaminedAhead::examineNext(std::size_t index) {
     const std::size_t end = std::min(m_written, index + 1 + kWindow);
     for (std::size_t i = index + 1; i < end; ++i) {
-        Slot& candidate = slot(i);
-        std::uint32_t state = Pending;
-        if (!candidate.state.compare_exchange_strong(state, Busy, std::memory_order_acquire))
-            continue;
-        candidate.info = examine(candidate, m_ownFolders);
-        candidate.state.store(Done, std::memory_order_release);
-        return true;
+        if (examineUnbegun(slot(i), m_ownFolders))
+            return true;
     }
     return false;
+}
+
+bool ExaminedAhead::examineUnbegun(Slot& candidate, OpenFolders& folders) {
+    std::uint32_t state = Pending;
+    if (!candidate.state.compare_exchange_strong(state, Busy, std::memory_order_acquire))
+        return false;
+    candidate.info = examine(candidate, folders);
+    candidate.state.store(Done, std::memory_order_release);
+    return true;
 }
 
 std::optional<EntryInfo> ExaminedAhead::examine(const Slot& slot, OpenFolders& folders) {
@@ -163,14 +167,8 @@ void ExaminedAhead::work() {
                 return;
             next = std::max(next, m_passed.load(std::memory_order_relaxed));
         }
-        for (; next < published; ++next) {
-            Slot& candidate = slot(next);
-            std::uint32_t state = Pending;
-            if (!candidate.state.compare_exchange_strong(state, Busy, std::memory_order_acquire))
-                continue;
-            candidate.info = examine(candidate, m_threadFolders);
-            candidate.state.store(Done, std::memory_order_release);
-        }
+        for (; next < published; ++next)
+            (void)examineUnbegun(slot(next), m_threadFolders);
     }
 }
 

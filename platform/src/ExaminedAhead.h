@@ -86,6 +86,9 @@ private:
     // Examines the first slot after index that no one has begun, as the
     // thread would; false when there is none in the window.
     bool examineNext(std::size_t index);
+    // Examines candidate unless someone has begun it (false then), and
+    // marks it done.
+    bool examineUnbegun(Slot& candidate, OpenFolders& folders);
     [[nodiscard]] Slot& slot(std::size_t index) noexcept { return m_slots[index % kSlots]; }
 
     std::unique_ptr<Slot[]> m_slots;
