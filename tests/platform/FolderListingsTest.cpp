@@ -289,6 +289,7 @@ TEST_F(FolderListingsTest, EntriesExaminedAheadByTheThreadAndTheLookUpsAreFoundA
     ASSERT_EQ(ahead.announcedAhead(), static_cast<std::size_t>(kFiles));
     // All of them first: a look-up without a stat() of its own is quicker than the thread.
     std::vector<std::optional<platform::NamedEntry>> found;
+    found.reserve(names.size());
     for (const std::string& name : names)
         found.push_back(find(ahead, at("site"), name));
     for (int i = 0; i < kFiles; ++i) {

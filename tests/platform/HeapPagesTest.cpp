@@ -49,8 +49,10 @@ TEST(HeapPages, AdvisesWhatTheHeapGrewBy) {
     platform::adviseHeapGrowth();
     const std::size_t before = advisedHeapBytes();
     // 64 MiB in blocks as small as a table's strings.
+    constexpr int kBlocks = 64 * 1024;
     std::vector<std::unique_ptr<char[]>> blocks;
-    for (int i = 0; i < 64 * 1024; ++i)
+    blocks.reserve(kBlocks);
+    for (int i = 0; i < kBlocks; ++i)
         blocks.push_back(std::make_unique<char[]>(1000));
     platform::adviseHeapGrowth();
     EXPECT_GE(advisedHeapBytes(), before + (std::size_t{32} << 20));
