@@ -107,21 +107,11 @@ int msSansSerifPieceWidth(std::string_view text) {
 }
 
 int msSansSerifWidth(std::string_view caption) {
-    // Every path of the table is measured: a caption without '&' or tab, as
-    // nearly all are, in one pass with no piece handed around.
-    int width = 0;
-    for (std::size_t i = 0; i < caption.size();) {
-        const auto b = static_cast<unsigned char>(caption[i]);
-        if (b == '&' || b == '\t')
-            return captionWidth(caption, msSansSerifPieceWidth);
-        if (b < 0x80) {
-            width += kStrike13.latin[b];
-            ++i;
-        } else {
-            width += kStrike13.glyphWidth(base::nextCharacter(caption, i));
-        }
-    }
-    return width;
+    // Every path of the table is measured, and nearly none holds '&' or a
+    // tab: those are measured with no std::function made for them.
+    if (std::none_of(caption.begin(), caption.end(), [](char c) { return c == '&' || c == '\t'; }))
+        return pieceWidth(kStrike13, caption);
+    return captionWidth(caption, msSansSerifPieceWidth);
 }
 
 int tableCaptionWidth(std::span<const GlyphWidth> table, int missingWidth, std::string_view caption,

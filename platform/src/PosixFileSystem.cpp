@@ -351,12 +351,14 @@ std::size_t PosixFileSystem::KeyedTextHash::operator()(std::string_view text) co
 }
 
 std::optional<FoundEntry> PosixFileSystem::findFirst(std::string_view fullPath) {
+    // The year by this analysis's m_years, whenever the entry was found.
+    const auto dated = [this](Found found) {
+        found.entry.lastWriteYear = m_years.yearOf(found.lastWrite);
+        return std::optional<FoundEntry>(std::move(found.entry));
+    };
     if (!m_holdListings || !m_remember) {
         auto found = lookUpFirst(fullPath);
-        if (!found)
-            return std::nullopt;
-        found->entry.lastWriteYear = m_years.yearOf(found->lastWrite);
-        return std::move(found->entry);
+        return found ? dated(std::move(*found)) : std::nullopt;
     }
     ++m_foundAsked;
     auto known = m_found.find(fullPath);
@@ -378,11 +380,7 @@ std::optional<FoundEntry> PosixFileSystem::findFirst(std::string_view fullPath) 
         m_foundBytes += bytes;
         known = m_found.emplace(std::string(fullPath), std::move(found)).first;
     }
-    if (!known->second)
-        return std::nullopt;
-    FoundEntry entry = known->second->entry;
-    entry.lastWriteYear = m_years.yearOf(known->second->lastWrite);
-    return entry;
+    return known->second ? dated(*known->second) : std::nullopt;
 }
 
 void PosixFileSystem::forgetFound() {
