@@ -29,16 +29,26 @@ std::string verdictText(bool overBudget, std::int64_t budget) {
                       : std::string(kOkText) + " (unter " + limit + ")";
 }
 
-std::vector<RateLine> rateLines(std::int64_t total, bool saturated) {
+namespace {
+
+std::vector<RateLine> rateLines(std::int64_t total, TotalTexts& texts) {
     std::vector<RateLine> lines;
     lines.reserve(std::size(kRates));
-    for (const Rate& rate : kRates) {
-        const std::string prefix = std::string(startCaption(rate.label)) + " ";
-        const std::string text = downloadTimeText(total, saturated, rate);
-        lines.push_back({prefix, rate.bitsPerSecond, downloadSeconds(total, rate), text,
-                         prefix + text + " sec"});
+    for (std::size_t i = 0; i < std::size(kRates); ++i) {
+        const Rate& rate = kRates[i];
+        std::string prefix = std::string(startCaption(rate.label)) + " ";
+        std::string label = prefix + texts.times[i] + " sec";
+        lines.push_back({std::move(prefix), rate.bitsPerSecond, downloadSeconds(total, rate),
+                         std::move(texts.times[i]), std::move(label)});
     }
     return lines;
+}
+
+} // namespace
+
+std::vector<RateLine> rateLines(std::int64_t total, bool saturated) {
+    TotalTexts texts = totalTexts(total, saturated);
+    return rateLines(total, texts);
 }
 
 std::string pageFolder(std::string_view fullPagePath, char separator) {
@@ -63,15 +73,15 @@ void makePageFolderCurrent(platform::FileSystem& fs, const std::string& fullPage
 
 namespace {
 
-// The total and everything the window derives from it.
-void setTotal(PageResult& result, std::int64_t total, bool saturated) {
+// The total and everything the window derives from it; texts are totalTexts(total, saturated).
+void setTotal(PageResult& result, std::int64_t total, bool saturated, TotalTexts texts) {
     result.totalBytes = total;
     result.totalSaturated = saturated;
-    result.totalText = totalText(total, saturated);
+    result.totalText = std::move(texts.size);
     result.sizeLabel = std::string(startCaption(Caption::Size)) + " " + result.totalText;
     result.overBudget = overBudget(total, result.budget);
     result.verdict = verdictText(result.overBudget, result.budget);
-    result.rates = rateLines(total, saturated);
+    result.rates = rateLines(total, texts);
 }
 
 } // namespace
@@ -114,7 +124,8 @@ PageResult analysePage(platform::FileSystem& fs, const std::string& fullPagePath
             {std::move(file.path), window.takeCell(0, row), file.bytes, window.takeCell(1, row)});
     }
     result.budget = budget;
-    setTotal(result, session.totalSize, scan.totalSaturated());
+    // The texts the labels got from this very total.
+    setTotal(result, session.totalSize, scan.totalSaturated(), scan.totalTexts());
     result.missing = std::move(missing);
     return result;
 }
@@ -137,7 +148,7 @@ void leaveOutFiles(PageResult& result, const std::function<bool(const ListedFile
         }
         total += file.bytes;
     }
-    setTotal(result, total, saturated);
+    setTotal(result, total, saturated, totalTexts(total, saturated));
 }
 
 } // namespace analysis

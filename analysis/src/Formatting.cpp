@@ -1,5 +1,6 @@
 #include "analysis/Formatting.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -19,7 +20,12 @@ std::string FormatSize(std::int64_t count) {
         n /= 1024;
         ++unit;
     }
-    return std::to_string(n) + ' ' + std::string(kUnits[unit]);
+    // Written into one buffer: every row of the table has a size text.
+    char buffer[32];
+    char* end = std::to_chars(buffer, buffer + 20, n).ptr;
+    *end++ = ' ';
+    end = std::copy(kUnits[unit].begin(), kUnits[unit].end(), end);
+    return {buffer, end};
 }
 
 std::string FormatSeconds(double seconds) {

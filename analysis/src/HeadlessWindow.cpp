@@ -9,7 +9,7 @@ HeadlessWindow::HeadlessWindow() : m_cells(2) {
     m_cells[0] = {std::string(kFileNameHeader), std::string(kSizeHeader)};
     for (Caption label : {Caption::FileName, Caption::Size, Caption::Rate14, Caption::Rate28,
                           Caption::Rate33, Caption::Rate56, Caption::Rate64, Caption::Rate128})
-        m_captions[label] = startCaption(label);
+        m_captions[static_cast<std::size_t>(label)] = startCaption(label);
 }
 
 void HeadlessWindow::clearRow(std::size_t row) {
@@ -48,7 +48,7 @@ void HeadlessWindow::takeIntoCell(int column, std::size_t row, std::string&& tex
 }
 
 void HeadlessWindow::setCaption(Caption label, std::string_view text) {
-    m_captions[label] = text;
+    m_captions.at(static_cast<std::size_t>(label)) = text;
 }
 
 void HeadlessWindow::setVerdictVisible(Verdict label, bool visible) {
@@ -60,7 +60,7 @@ int HeadlessWindow::textWidth(std::string_view text) {
 }
 
 const std::string& HeadlessWindow::caption(Caption label) const {
-    return m_captions.at(label);
+    return m_captions.at(static_cast<std::size_t>(label));
 }
 
 bool HeadlessWindow::verdictVisible(Verdict label) const {

@@ -218,15 +218,16 @@ void PageScan::readReferences(const std::string& pagePath,
 }
 
 void PageScan::writeResults() {
-    m_window.setCaption(Caption::Size, std::string(startCaption(Caption::Size)) + " " +
-                                           totalText(m_totalSize, m_totalSaturated));
+    m_totalTexts = analysis::totalTexts(m_totalSize, m_totalSaturated);
+    m_window.setCaption(Caption::Size,
+                        std::string(startCaption(Caption::Size)) + " " + m_totalTexts.size);
     m_window.setVerdictVisible(Verdict::Hinweis, overBudget(m_totalSize));
     m_window.setVerdictVisible(Verdict::OK, !overBudget(m_totalSize));
 
-    for (const Rate& rate : kRates) {
-        m_window.setCaption(rate.label, std::string(startCaption(rate.label)) + " " +
-                                            downloadTimeText(m_totalSize, m_totalSaturated, rate) +
-                                            " sec");
+    for (std::size_t i = 0; i < std::size(kRates); ++i) {
+        const Caption label = kRates[i].label;
+        m_window.setCaption(label, std::string(startCaption(label)) + " " +
+                                       m_totalTexts.times[i] + " sec");
     }
     m_window.setFirstColumnWidth(m_window.rowCount() <= kMaxRowsForWideColumn ? kWideColumn
                                                                               : kNarrowColumn);

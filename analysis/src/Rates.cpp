@@ -25,4 +25,11 @@ std::string downloadTimeText(std::int64_t totalSize, bool saturated, const Rate&
     return lowerBoundMark(saturated) + FormatSeconds(downloadSeconds(totalSize, rate));
 }
 
+TotalTexts totalTexts(std::int64_t totalSize, bool saturated) {
+    TotalTexts texts{totalText(totalSize, saturated), {}};
+    for (std::size_t i = 0; i < std::size(kRates); ++i)
+        texts.times[i] = downloadTimeText(totalSize, saturated, kRates[i]);
+    return texts;
+}
+
 } // namespace analysis

@@ -106,12 +106,32 @@ int msSansSerifPieceWidth(std::string_view text) {
     return pieceWidth(kStrike13, text);
 }
 
+namespace {
+
+// The 13-pixel strike's ASCII widths, with kNotPlain for the bytes a plain
+// ASCII piece cannot hold: '&', tab and every byte from 0x80 on.
+constexpr std::uint8_t kNotPlain = 0xFF;
+constexpr std::array<std::uint8_t, 0x100> kPlainWidths13 = [] {
+    std::array<std::uint8_t, 0x100> widths{};
+    for (std::size_t b = 0; b < widths.size(); ++b)
+        widths[b] = b >= 0x80 || b == '&' || b == '\t' ? kNotPlain
+                                                       : static_cast<std::uint8_t>(kStrike13.latin[b]);
+    return widths;
+}();
+
+} // namespace
+
 int msSansSerifWidth(std::string_view caption) {
-    // Every path of the table is measured, and nearly none holds '&' or a
-    // tab: those are measured with no std::function made for them.
-    if (std::none_of(caption.begin(), caption.end(), [](char c) { return c == '&' || c == '\t'; }))
-        return pieceWidth(kStrike13, caption);
-    return captionWidth(caption, msSansSerifPieceWidth);
+    // Every path of the table is measured, and nearly all are plain ASCII:
+    // those are summed in one pass, with no std::function made for them.
+    int width = 0;
+    for (const char c : caption) {
+        const std::uint8_t glyph = kPlainWidths13[static_cast<unsigned char>(c)];
+        if (glyph == kNotPlain)
+            return captionWidth(caption, msSansSerifPieceWidth);
+        width += glyph;
+    }
+    return width;
 }
 
 int tableCaptionWidth(std::span<const GlyphWidth> table, int missingWidth, std::string_view caption,

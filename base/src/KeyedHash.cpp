@@ -1,6 +1,8 @@
 #include "base/KeyedHash.h"
 
+#include <bit>
 #include <chrono>
+#include <cstring>
 #include <random>
 
 namespace base {
@@ -34,8 +36,9 @@ struct SipState {
 
 std::uint64_t littleEndian64(const char* p) noexcept {
     std::uint64_t value = 0;
-    for (int i = 7; i >= 0; --i)
-        value = (value << 8) | static_cast<unsigned char>(p[i]);
+    std::memcpy(&value, p, sizeof value);
+    if constexpr (std::endian::native == std::endian::big)
+        value = __builtin_bswap64(value);
     return value;
 }
 
@@ -71,9 +74,15 @@ std::uint64_t sipHash(std::uint64_t k0, std::uint64_t k1, std::string_view bytes
     for (std::size_t i = 0; i < whole; i += 8)
         compress(littleEndian64(bytes.data() + i));
     std::uint64_t last = static_cast<std::uint64_t>(bytes.size() & 0xff) << 56;
-    for (std::size_t i = whole; i < bytes.size(); ++i)
-        last |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[i]))
-                << (8 * (i - whole));
+    const std::size_t rest = bytes.size() - whole;
+    if (rest > 0 && bytes.size() >= 8) {
+        // The last eight bytes in one load, of which the rest are the top ones.
+        last |= littleEndian64(bytes.data() + bytes.size() - 8) >> (8 * (8 - rest));
+    } else {
+        for (std::size_t i = whole; i < bytes.size(); ++i)
+            last |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[i]))
+                    << (8 * (i - whole));
+    }
     compress(last);
     s.v2 ^= 0xff;
     for (int i = 0; i < FinalRounds; ++i)

@@ -236,7 +236,17 @@ bool plainNames(std::string_view text, IsSeparator isSeparator, bool leading, bo
 
 } // namespace
 
+bool isTidyFolder(std::string_view currentDir) {
+    return currentDir.starts_with('/') &&
+           plainNames(
+               currentDir, [](char c) { return c == '/'; }, true, false);
+}
+
 std::string expand(std::string_view reference, std::string_view currentDir) {
+    return expand(reference, currentDir, isTidyFolder(currentDir));
+}
+
+std::string expand(std::string_view reference, std::string_view currentDir, bool currentDirTidy) {
     reference = beforeNul(reference);
     if (reference.empty())
         return {};
@@ -244,9 +254,7 @@ std::string expand(std::string_view reference, std::string_view currentDir) {
     const auto isSeparator = [](char c) { return c == '/' || c == '\\'; };
     // Most references name a file below a tidy current folder: joined as they
     // stand, with nothing to resolve.
-    if (!isSeparator(reference.front()) && currentDir.starts_with('/') &&
-        plainNames(
-            currentDir, [](char c) { return c == '/'; }, true, false) &&
+    if (currentDirTidy && !isSeparator(reference.front()) &&
         plainNames(reference, isSeparator, false, true)) {
         std::string result;
         result.reserve(currentDir.size() + 1 + reference.size());

@@ -139,14 +139,31 @@ bool holdsNul(std::string_view text) {
     return text.find('\0') != std::string_view::npos;
 }
 
+// Calls visit(name) for each name between slashes, empty ones included,
+// until it returns false; whether it never did.
+template <typename Visit> bool everyName(std::string_view path, Visit visit) {
+    for (std::size_t start = 0;;) {
+        const std::size_t slash = path.find('/', start);
+        if (!visit(path.substr(start, slash - start)))
+            return false;
+        if (slash == std::string_view::npos)
+            return true;
+        start = slash + 1;
+    }
+}
+
 bool holdsDotDot(std::string_view path) {
-    const auto names = pathNames(path);
-    return std::find(names.begin(), names.end(), "..") != names.end();
+    return !everyName(path, [](std::string_view name) { return name != ".."; });
 }
 
 // An absolute path without "." names and doubled slashes; ".." stays, since
 // only the system knows where it leads through a link. A closing slash stays.
 std::string tidyPath(std::string_view absolute) {
+    // Nearly every path is tidy already: one pass tells, and it stays as it is.
+    if (absolute.starts_with('/') && absolute.size() > 1 &&
+        everyName(absolute.substr(1, absolute.size() - (absolute.ends_with('/') ? 2 : 1)),
+                  [](std::string_view name) { return !name.empty() && name != "."; }))
+        return std::string(absolute);
     std::string tidy;
     for (const std::string_view name : pathNames(absolute)) {
         if (name == ".")
@@ -337,7 +354,12 @@ std::string PosixFileSystem::expandPath(std::string_view reference) const {
     // An absolute reference needs no current directory, even a deleted one.
     if (!reference.empty() && (reference.front() == '/' || reference.front() == '\\'))
         return posixpath::expand(reference, "/");
-    return posixpath::expand(reference, expansionBase());
+    const std::string& base = expansionBase();
+    if (base != m_tidyJudged) {
+        m_tidyJudged = base;
+        m_judgedTidy = posixpath::isTidyFolder(base);
+    }
+    return posixpath::expand(reference, base, m_judgedTidy);
 }
 
 const std::string& PosixFileSystem::expansionBase() const {

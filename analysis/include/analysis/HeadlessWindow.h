@@ -7,7 +7,6 @@
 
 #include <array>
 #include <deque>
-#include <map>
 #include <optional>
 #include <string>
 
@@ -49,7 +48,7 @@ private:
     std::deque<Row> m_cells;
     std::size_t m_rowCount = 2;
     int m_firstColumnWidth = kWideColumn;
-    std::map<Caption, std::string> m_captions;
+    std::array<std::string, kCaptionCount> m_captions; ///< by Caption
     bool m_hinweisVisible = false;
     bool m_okVisible = false;
     std::optional<std::string> m_dialogAnswer;

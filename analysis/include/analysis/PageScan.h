@@ -96,6 +96,9 @@ public:
     /// time texts say "mehr als" (more than). It never wraps.
     [[nodiscard]] bool totalSaturated() const noexcept { return m_totalSaturated; }
 
+    /// The size and time texts the last analysis wrote into the labels.
+    [[nodiscard]] const TotalTexts& totalTexts() const noexcept { return m_totalTexts; }
+
     /// Calls listener after each row AddFile appends (not for duplicates or
     /// skipped references), for callers that need more than the table shows.
     void onRowListed(std::function<void(const ListedRow&)> listener) {
@@ -130,6 +133,7 @@ private:
     std::int64_t& m_totalSize;
     std::size_t& m_nextRow;
     bool m_totalSaturated = false;
+    TotalTexts m_totalTexts;
     ListedFiles m_listed;
     std::string m_keyScratch; ///< where the host's path keys are no paths
     std::function<void(const ListedRow&)> m_rowListed;

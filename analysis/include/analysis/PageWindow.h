@@ -12,6 +12,8 @@ namespace analysis {
 
 /// The labels the analysis writes to.
 enum class Caption { FileName, Size, Rate14, Rate28, Rate33, Rate56, Rate64, Rate128 };
+inline constexpr std::size_t kCaptionCount = 8;
+static_assert(static_cast<std::size_t>(Caption::Rate128) + 1 == kCaptionCount);
 
 /// The two verdict labels.
 enum class Verdict { Hinweis, OK };

@@ -3,7 +3,9 @@
 
 #include "analysis/WindowTexts.h"
 
+#include <array>
 #include <cstdint>
+#include <iterator>
 #include <string>
 
 namespace analysis {
@@ -40,5 +42,13 @@ inline constexpr std::int64_t kSizeLimit = 35000;
 /// "mehr als " when the total is only a lower bound.
 [[nodiscard]] std::string downloadTimeText(std::int64_t totalSize, bool saturated,
                                            const Rate& rate);
+
+/// What the window shows of a total: its size text and its download time at
+/// each of kRates, in that order. Made once a page, for the labels and the result.
+struct TotalTexts {
+    std::string size;                                 ///< totalText
+    std::array<std::string, std::size(kRates)> times; ///< downloadTimeText
+};
+[[nodiscard]] TotalTexts totalTexts(std::int64_t totalSize, bool saturated);
 
 } // namespace analysis

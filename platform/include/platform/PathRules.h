@@ -81,6 +81,16 @@ namespace posixpath {
 /// host's own limit (FileSystem::findFirst).
 [[nodiscard]] std::string expand(std::string_view reference, std::string_view currentDir);
 
+/// Whether currentDir is "/" or a full path of names that are neither empty
+/// nor "." nor "..", without a closing "/": expand() joins a plain reference
+/// to such a folder as they stand.
+[[nodiscard]] bool isTidyFolder(std::string_view currentDir);
+
+/// expand() for a caller that knows isTidyFolder(currentDir) already (a run
+/// expands most references of a page against one folder).
+[[nodiscard]] std::string expand(std::string_view reference, std::string_view currentDir,
+                                 bool currentDirTidy);
+
 } // namespace posixpath
 
 } // namespace platform

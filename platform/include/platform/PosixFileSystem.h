@@ -138,6 +138,9 @@ private:
     // between analyses, so one check serves every reference of a page.
     mutable std::optional<std::string> m_expansionBase;
     [[nodiscard]] const std::string& expansionBase() const;
+    // The last expansion base judged by posixpath::isTidyFolder, and the judgement.
+    mutable std::string m_tidyJudged;
+    mutable bool m_judgedTidy = false;
     // The current directory as the system says it (or the logical one, when still current).
     [[nodiscard]] std::string askedCurrentDirectory() const;
     bool m_holdListings = false;
