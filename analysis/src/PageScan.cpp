@@ -226,8 +226,8 @@ void PageScan::writeResults() {
 
     for (std::size_t i = 0; i < std::size(kRates); ++i) {
         const Caption label = kRates[i].label;
-        m_window.setCaption(label, std::string(startCaption(label)) + " " +
-                                       m_totalTexts.times[i] + " sec");
+        m_window.setCaption(label, std::string(startCaption(label)) + " " + m_totalTexts.times[i] +
+                                       " sec");
     }
     m_window.setFirstColumnWidth(m_window.rowCount() <= kMaxRowsForWideColumn ? kWideColumn
                                                                               : kNarrowColumn);

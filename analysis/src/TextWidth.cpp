@@ -114,8 +114,9 @@ constexpr std::uint8_t kNotPlain = 0xFF;
 constexpr std::array<std::uint8_t, 0x100> kPlainWidths13 = [] {
     std::array<std::uint8_t, 0x100> widths{};
     for (std::size_t b = 0; b < widths.size(); ++b)
-        widths[b] = b >= 0x80 || b == '&' || b == '\t' ? kNotPlain
-                                                       : static_cast<std::uint8_t>(kStrike13.latin[b]);
+        widths[b] = b >= 0x80 || b == '&' || b == '\t'
+                        ? kNotPlain
+                        : static_cast<std::uint8_t>(kStrike13.latin[b]);
     return widths;
 }();
 
