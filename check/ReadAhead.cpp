@@ -100,7 +100,7 @@ void ReadingThread::freeBuffer() noexcept {
     delete[] std::exchange(g_chunk, nullptr);
 }
 
-unsigned readingThreads(unsigned most) {
+unsigned readingThreads(unsigned most, unsigned keptForMain) {
     if (const char* given = std::getenv("QUENDAL_THREADS"); given != nullptr) {
         const std::string_view text(given);
         unsigned threads = 0;
@@ -108,7 +108,8 @@ unsigned readingThreads(unsigned most) {
         if (error == std::errc() && end == text.data() + text.size() && threads >= 1)
             return std::min(threads - 1, most);
     }
-    return std::clamp(std::thread::hardware_concurrency(), 1U, most);
+    const unsigned processors = std::thread::hardware_concurrency();
+    return std::clamp(processors > keptForMain ? processors - keptForMain : 0U, 1U, most);
 }
 
 } // namespace check

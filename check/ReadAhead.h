@@ -144,7 +144,8 @@ private:
 
 /// How many threads read pages ahead: the QUENDAL_THREADS environment
 /// variable less the main thread, when it holds a number (1 reads every
-/// page on the main thread), else one per processor; never more than most.
-[[nodiscard]] unsigned readingThreads(unsigned most);
+/// page on the main thread), else one per processor less keptForMain
+/// (still one at least); never more than most.
+[[nodiscard]] unsigned readingThreads(unsigned most, unsigned keptForMain = 0);
 
 } // namespace check

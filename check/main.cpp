@@ -497,6 +497,10 @@ constexpr unsigned kMaxWebThreads = 4;
 /// Opening and reading a small page takes about as many system calls as
 /// its analysis: two threads keep ahead of it.
 constexpr unsigned kMaxPlainThreads = 2;
+/// The analysis on the main thread is as busy as the reading: a reader on
+/// the main thread's processor would only take turns with it (thousands of
+/// switches a second where there are two).
+constexpr unsigned kKeptForPlainAnalysis = 1;
 /// The bytes of a page read ahead: most pages whole, and the memory the pages
 /// ahead take stays small (ReadAhead::kAhead pages at most).
 constexpr std::size_t kReadAheadBytes = std::size_t{1} << 20;
@@ -555,7 +559,8 @@ public:
                 });
         else
             plainAhead.emplace(
-                pages.size(), check::readingThreads(kMaxPlainThreads), [&](std::size_t i) {
+                pages.size(), check::readingThreads(kMaxPlainThreads, kKeptForPlainAnalysis),
+                [&](std::size_t i) {
                     return pages[i].error.empty()
                                ? check::readPageAhead(*fs, pages[i].fullPath, kReadAheadBytes)
                                : analysis::PageAhead{};
