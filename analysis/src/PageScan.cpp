@@ -282,7 +282,7 @@ PageScan::Added PageScan::list(std::string path, platform::FoundEntry& entry, bo
         shortenedPath(path, m_window.firstColumnWidth() - kColumnMargin, m_fs.separator(),
                       [this](std::string_view text) { return m_window.textWidth(text); });
     m_window.takeIntoCell(0, m_nextRow, shortened ? std::move(*shortened) : std::move(path));
-    m_window.setCell(1, m_nextRow, FormatSize(entry.size));
+    m_window.takeIntoCell(1, m_nextRow, FormatSize(entry.size));
     if (entry.size > kMaxTotal - m_totalSize) {
         m_totalSize = kMaxTotal;
         m_totalSaturated = true;

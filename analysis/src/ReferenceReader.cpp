@@ -482,6 +482,7 @@ struct ReferenceReader::State {
     const char* bytes = nullptr; // the block's, or the helper's reading in turns
     std::size_t pos = 0;
     std::size_t size = 0;
+    std::size_t tagsAt = 0; // the tags have read the block's bytes before this
     // The block's bytes before this are known to hold no Ctrl-Z. The search
     // looks for one on its way, so only a line's rest after its reference is
     // looked through separately.
@@ -511,6 +512,14 @@ struct ReferenceReader::State {
             tags.read({from, count});
     }
 
+    // The tags read the block's bytes up to to, from where they stopped: in
+    // one piece where they can, a line at a time at most.
+    void tagsTo(std::size_t to) {
+        if (to > tagsAt)
+            feed(bytes + tagsAt, to - tagsAt);
+        tagsAt = to;
+    }
+
     void startSrc() {
         if (readTags)
             tags.startSrc();
@@ -524,11 +533,13 @@ struct ReferenceReader::State {
 
     // Loads the next block; false at the end of the page.
     bool refill() {
+        tagsTo(size);
         if (pageEnded)
             return false;
         if (size == block.size() && block.size() < kBlockSize)
             block.grow(kBlockSize);
         pos = 0;
+        tagsAt = 0;
         if (turns) {
             const std::span<const char> got = turns->next(block, knownStop);
             bytes = got.data();
@@ -606,6 +617,7 @@ struct ReferenceReader::State {
 
     // The line ends at data[at]; the reference is complete.
     PageReference endLine(std::size_t at) {
+        tagsTo(at + 1);
         afterCr = bytes[at] == kCarriageReturn;
         ++line;
         pos = at + 1;
@@ -629,7 +641,6 @@ struct ReferenceReader::State {
                 feed(carry.data(), k);
                 startSrc();
                 feed(carry.data() + k, fromCarry);
-                feed(data + pos, needed);
                 startReference(probe, pos + needed);
                 return;
             }
@@ -645,9 +656,8 @@ struct ReferenceReader::State {
             if (countLines)
                 line += countLineEnds(data, pos, hit, afterCr);
             feed(carry.data(), carry.size());
-            feed(data + pos, hit - pos);
+            tagsTo(hit);
             startSrc();
-            feed(data + hit, 3);
             startReference(data + hit, hit + 3);
             return;
         }
@@ -659,7 +669,7 @@ struct ReferenceReader::State {
         // the tags read everything before them.
         if (size - pos >= 2) {
             feed(carry.data(), carry.size());
-            feed(data + pos, size - pos - 2);
+            tagsTo(size - 2);
             carry.assign(data + size - 2, 2);
         } else {
             carry.append(data + pos, size - pos);
@@ -668,6 +678,8 @@ struct ReferenceReader::State {
                 carry.erase(0, carry.size() - 2);
             }
         }
+        // The carried bytes are read from the carry.
+        tagsAt = size;
         pos = size;
     }
 
@@ -690,11 +702,8 @@ struct ReferenceReader::State {
                 endAtCtrlZ();
                 const std::size_t end =
                     findAny(data, pos, size, kCarriageReturn, kLineFeed, kLineFeed);
-                if (end < size) {
-                    feed(data + pos, end + 1 - pos);
+                if (end < size)
                     return endLine(end);
-                }
-                feed(data + pos, size - pos);
                 pos = size;
                 break;
             }
@@ -704,11 +713,9 @@ struct ReferenceReader::State {
                 const std::size_t stop =
                     findAny(data, pos, size, kQuote, kCarriageReturn, kLineFeed);
                 append(data + pos, data + stop);
-                feed(data + pos, stop - pos);
                 pos = stop;
                 if (stop == size)
                     break;
-                feed(data + stop, 1);
                 if (isLineEnd(data[stop]))
                     return endLine(stop);
                 ++pos;

@@ -75,7 +75,8 @@ private:
     /// How far the SRC announced last has been judged.
     enum class Watch : std::uint8_t { None, Name, AfterName, Yes, No };
 
-    void step(unsigned char c);
+    // Inlined into read(), which takes most bytes one by one.
+    [[gnu::always_inline]] inline void step(unsigned char c);
     void watch(unsigned char c);
 
     State m_state = State::Data;
