@@ -34,8 +34,10 @@ public:
             const std::size_t count = std::min(buffer.size(), bytes.size() - at);
             std::memcpy(buffer.data(), bytes.data() + at, count);
             at += count;
-            if (at == bytes.size())
-                bytes = {}; // a page of the run is kept only while it is needed
+            // A page of the run is kept only while it is needed: whole, to the
+            // end of its analysis (heldBytes), else up to the open file.
+            if (at == bytes.size() && rest)
+                bytes = {};
             return count;
         }
         if (error)
@@ -50,6 +52,12 @@ public:
     }
     [[nodiscard]] std::size_t readAt(std::uint64_t offset, std::span<char> buffer) override {
         return rest->readAt(offset, buffer);
+    }
+
+    [[nodiscard]] std::optional<std::string_view> heldBytes() const noexcept override {
+        if (rest || error)
+            return std::nullopt;
+        return std::string_view(bytes);
     }
 
     std::string bytes;

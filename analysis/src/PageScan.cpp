@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <exception>
 #include <limits>
+#include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -197,19 +199,31 @@ void PageScan::readReferences(const std::string& pagePath,
     // The reader closes the page when it goes out of scope, also on a read error.
     if (!page)
         page = m_fs.openForReading(pagePath);
-    // Only a listener for missing references needs line numbers and tags.
+    // Only a listener for missing references needs line numbers and tags. Of
+    // a page held in memory whole, they are read afterwards, and only where a
+    // reference named no file: on most pages every reference names one.
     const bool listening = static_cast<bool>(m_referenceMissing);
+    const std::optional<std::string_view> held =
+        listening ? page->heldBytes() : std::optional<std::string_view>();
+    const bool linesAndTags = listening && !held;
     ReferenceReader references(*page,
-                               listening ? ReferenceReader::LineNumbers::Counted
-                                         : ReferenceReader::LineNumbers::NotCounted,
-                               listening ? ReferenceReader::Tags::Read
-                                         : ReferenceReader::Tags::NotRead);
+                               linesAndTags ? ReferenceReader::LineNumbers::Counted
+                                            : ReferenceReader::LineNumbers::NotCounted,
+                               linesAndTags ? ReferenceReader::Tags::Read
+                                            : ReferenceReader::Tags::NotRead);
     ReferencesAhead ahead(references, m_fs);
-    while (auto* next = ahead.next()) {
-        if (next->reference.tooLong ||
-            addReference(next->reference.asWritten, std::move(next->firstPath)) == Added::Missing)
+    std::vector<std::size_t> unfound; // in page order, counted from 0
+    for (std::size_t index = 0; auto* next = ahead.next(); ++index) {
+        if (!next->reference.tooLong &&
+            addReference(next->reference.asWritten, std::move(next->firstPath)) != Added::Missing)
+            continue;
+        if (linesAndTags)
             reportMissing(next->reference);
+        else if (held && !namesNoLocalFile(next->reference.asWritten))
+            unfound.push_back(index);
     }
+    if (!unfound.empty())
+        reportMissingIn(*held, unfound);
 
     // Drop the empty row a trailing duplicate left behind.
     while (m_nextRow > 0 && m_window.cell(0, m_nextRow).empty())
@@ -231,6 +245,39 @@ void PageScan::writeResults() {
     }
     m_window.setFirstColumnWidth(m_window.rowCount() <= kMaxRowsForWideColumn ? kWideColumn
                                                                               : kNarrowColumn);
+}
+
+namespace {
+
+// A page's bytes in memory, to be read again.
+class HeldBytes : public platform::ByteReader {
+public:
+    explicit HeldBytes(std::string_view bytes) : m_bytes(bytes) {}
+    std::size_t read(std::span<char> buffer) override {
+        const std::size_t count = std::min(buffer.size(), m_bytes.size());
+        std::copy_n(m_bytes.data(), count, buffer.data());
+        m_bytes.remove_prefix(count);
+        return count;
+    }
+
+private:
+    std::string_view m_bytes;
+};
+
+} // namespace
+
+void PageScan::reportMissingIn(std::string_view page, const std::vector<std::size_t>& indices) {
+    HeldBytes bytes(page);
+    ReferenceReader again(bytes, ReferenceReader::LineNumbers::Counted,
+                          ReferenceReader::Tags::Read);
+    std::size_t index = 0;
+    for (const std::size_t wanted : indices) {
+        std::optional<PageReference> reference;
+        for (; index <= wanted; ++index)
+            reference = again.next();
+        if (reference)
+            reportMissing(*reference);
+    }
 }
 
 void PageScan::reportMissing(const PageReference& reference) {

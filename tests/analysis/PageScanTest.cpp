@@ -18,7 +18,12 @@
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -49,6 +54,33 @@ protected:
     }
 
     void analyse(const std::string& page) { scan.analyse(page); }
+
+    // As quendal-check reads a page ahead: whole, into memory, from which the
+    // lines and tags of its missing references are then read again.
+    void analyseHeld(const std::string& page) {
+        class Held : public platform::ByteReader {
+        public:
+            explicit Held(std::string bytes) : m_bytes(std::move(bytes)) {}
+            std::size_t read(std::span<char> buffer) override {
+                const std::size_t count = std::min(buffer.size(), m_bytes.size() - m_at);
+                std::copy_n(m_bytes.data() + m_at, count, buffer.data());
+                m_at += count;
+                return count;
+            }
+            std::optional<std::string_view> heldBytes() const noexcept override {
+                return std::string_view(m_bytes);
+            }
+
+        private:
+            std::string m_bytes;
+            std::size_t m_at = 0;
+        };
+        std::ifstream file(page, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        analysis::PageAhead ahead;
+        ahead.page = std::make_unique<Held>(std::move(bytes));
+        scan.analyse(page, std::move(ahead));
+    }
 
     Rows rows() const {
         Rows result;
@@ -303,16 +335,20 @@ TEST_F(PageScanTest, ReportsEachReferenceThatNamesNoFileWithItsLineAsWritten) {
     scan.onReferenceMissing([&](const analysis::MissingReference& reference) {
         missing.emplace_back(reference.line, std::string(reference.asWritten));
     });
-    analyse(page);
-    EXPECT_EQ(missing, (std::vector<std::pair<std::uint64_t, std::string>>{
-                           {1, "Fehlt/Bild.GIF"},
-                           {4, "ordner"},
-                           {6, "SRC=roh.gif>"},
-                           {12, "c://fehlt.gif"},
-                           {13, tooLong.substr(0, analysis::ReferenceReader::kMaxReference)},
-                           {19, "c:fehlt.gif"},
-                           {21, "1a:fehlt.gif"}}));
-    EXPECT_EQ(window.rowCount(), 3u);
+    for (const bool held : {false, true}) {
+        missing.clear();
+        held ? analyseHeld(page) : analyse(page);
+        EXPECT_EQ(missing, (std::vector<std::pair<std::uint64_t, std::string>>{
+                               {1, "Fehlt/Bild.GIF"},
+                               {4, "ordner"},
+                               {6, "SRC=roh.gif>"},
+                               {12, "c://fehlt.gif"},
+                               {13, tooLong.substr(0, analysis::ReferenceReader::kMaxReference)},
+                               {19, "c:fehlt.gif"},
+                               {21, "1a:fehlt.gif"}}))
+            << held;
+        EXPECT_EQ(window.rowCount(), 3u);
+    }
 }
 
 TEST_F(PageScanTest, ReportsAMissingReferenceOnlyWhenItsSrcStandsInATag) {
@@ -334,11 +370,15 @@ TEST_F(PageScanTest, ReportsAMissingReferenceOnlyWhenItsSrcStandsInATag) {
     scan.onReferenceMissing([&](const analysis::MissingReference& reference) {
         missing.emplace_back(reference.line, std::string(reference.asWritten));
     });
-    analyse(page);
-    EXPECT_EQ(missing, (std::vector<std::pair<std::uint64_t, std::string>>{{5, "fehlt.gif"},
-                                                                           {7, "weg.js"}}));
-    EXPECT_EQ(rows(), unreported);
-    EXPECT_EQ(totalSize, total);
+    for (const bool held : {false, true}) {
+        missing.clear();
+        held ? analyseHeld(page) : analyse(page);
+        EXPECT_EQ(missing, (std::vector<std::pair<std::uint64_t, std::string>>{{5, "fehlt.gif"},
+                                                                               {7, "weg.js"}}))
+            << held;
+        EXPECT_EQ(rows(), unreported);
+        EXPECT_EQ(totalSize, total);
+    }
     EXPECT_EQ(rows().at(1),
               (std::pair<std::string, std::string>{display(inSite("DA.GIF")), "5 Byte"}));
 }

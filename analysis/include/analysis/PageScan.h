@@ -124,6 +124,9 @@ private:
     void addPage(const std::string& pagePath, PageAhead& ahead);
     Added list(std::string path, platform::FoundEntry& entry, bool isPage);
     void reportMissing(const PageReference& reference);
+    // Reads page (its bytes, held whole) again, lines and tags counted, and
+    // reports the references at indices (in page order) that are missing.
+    void reportMissingIn(std::string_view page, const std::vector<std::size_t>& indices);
     void startTable();
     void readReferences(const std::string& pagePath, std::unique_ptr<platform::ByteReader> page);
     void writeResults();

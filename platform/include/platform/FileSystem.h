@@ -36,6 +36,12 @@ public:
         (void)buffer;
         throw std::logic_error("readAt() on a reader that reads front to back only");
     }
+
+    /// The whole file's bytes, where this reader holds them in memory already
+    /// (read ahead), for a caller to look at them again; valid while the reader is.
+    [[nodiscard]] virtual std::optional<std::string_view> heldBytes() const noexcept {
+        return std::nullopt;
+    }
 };
 
 /// The first entry a directory search returned.
