@@ -38,7 +38,8 @@ public:
 /// most kAhead items beyond the last one taken, and hands the results out
 /// in order. Each item is read whole by one thread, and taken in item order,
 /// so what the caller does with them does not depend on the number of
-/// threads; with none, take() reads the item itself.
+/// threads; with none, take() reads the item itself, and so it does an item
+/// no thread has begun yet when it is asked for.
 template <typename Result> class ReadAhead {
 public:
     static constexpr std::size_t kAhead = 16;
@@ -72,6 +73,15 @@ public:
         if (m_threads.empty())
             return m_read(i);
         std::unique_lock lock(m_mutex);
+        if (!m_slots[i].ready && m_next == i) {
+            // No reader has begun it: read here rather than wait, so that
+            // the readers and the caller share the reading as they can.
+            m_next = i + 1;
+            m_taken = i + 1;
+            lock.unlock();
+            m_changed.notify_all(); // room for the readers
+            return m_read(i);
+        }
         if (!m_slots[i].ready) {
             m_changed.notify_all(); // the readers may wait for room
             m_changed.wait(lock, [&] { return m_slots[i].ready; });
