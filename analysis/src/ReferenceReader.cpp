@@ -512,8 +512,8 @@ struct ReferenceReader::State {
             tags.read({from, count});
     }
 
-    // The tags read the block's bytes up to to, from where they stopped: in
-    // one piece where they can, a line at a time at most.
+    // The tags read the block's bytes up to to, from where they stopped, in
+    // one piece: they are told only where a SRC starts and where a line ends.
     void tagsTo(std::size_t to) {
         if (to > tagsAt)
             feed(bytes + tagsAt, to - tagsAt);
