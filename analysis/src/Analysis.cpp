@@ -103,11 +103,7 @@ PageResult analysePage(platform::FileSystem& fs, const std::string& fullPagePath
     bool pageListed = false;
     scan.onRowListed([&](const ListedRow& row) {
         pageListed = pageListed || row.isPage;
-        if (listed.size() == row.row) {
-            listed.push_back({std::move(row.fullPath), row.bytes});
-            return;
-        }
-        if (listed.size() < row.row)
+        if (listed.size() <= row.row)
             listed.resize(row.row + 1);
         listed[row.row] = {std::move(row.fullPath), row.bytes};
     });

@@ -272,7 +272,7 @@ std::string PosixFileSystem::currentDirectory() const {
     // A run that holds its listings changes folder only through this file
     // system, so one look at the current directory serves all its pages.
     if (m_holdListings)
-        return expansionBase();
+        return expansionBase().dir;
     return askedCurrentDirectory();
 }
 
@@ -298,7 +298,7 @@ std::string PosixFileSystem::askedCurrentDirectory() const {
 void PosixFileSystem::setCurrentDirectory(std::string_view dir) {
     // A run that holds its listings changes folder only here: the folder it
     // made current last is current still (most pages of a site share one).
-    if (m_holdListings && m_expansionBase && *m_expansionBase == dir)
+    if (m_holdListings && m_expansionBase && m_expansionBase->dir == dir)
         return;
     m_expansionBase.reset();
     if (holdsNul(dir))
@@ -319,7 +319,7 @@ void PosixFileSystem::setCurrentDirectory(std::string_view dir) {
         rememberLogicalDirectory(path, before, true);
         // Just compared with ".", so the next expansion need not compare again.
         if (!m_logicalDirectory.empty())
-            m_expansionBase = m_logicalDirectory;
+            m_expansionBase.emplace(m_logicalDirectory);
         return;
     }
     const int error = errno;
@@ -354,17 +354,13 @@ std::string PosixFileSystem::expandPath(std::string_view reference) const {
     // An absolute reference needs no current directory, even a deleted one.
     if (!reference.empty() && (reference.front() == '/' || reference.front() == '\\'))
         return posixpath::expand(reference, "/");
-    const std::string& base = expansionBase();
-    if (base != m_tidyJudged) {
-        m_tidyJudged = base;
-        m_judgedTidy = posixpath::isTidyFolder(base);
-    }
-    return posixpath::expand(reference, base, m_judgedTidy);
+    const ExpansionBase& base = expansionBase();
+    return posixpath::expand(reference, base.dir, base.tidy);
 }
 
-const std::string& PosixFileSystem::expansionBase() const {
+const PosixFileSystem::ExpansionBase& PosixFileSystem::expansionBase() const {
     if (!m_expansionBase)
-        m_expansionBase = askedCurrentDirectory();
+        m_expansionBase.emplace(askedCurrentDirectory());
     return *m_expansionBase;
 }
 

@@ -13,6 +13,7 @@
 // that take no lock are not noticed.
 
 #include "platform/FileSystem.h"
+#include "platform/PathRules.h"
 
 #include <array>
 #include <atomic>
@@ -23,6 +24,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include <sys/types.h>
 
@@ -135,12 +137,16 @@ private:
 
     // The current directory as the first expansion since forgetListings() or
     // setCurrentDirectory() found it: only this program changes it, and only
-    // between analyses, so one check serves every reference of a page.
-    mutable std::optional<std::string> m_expansionBase;
-    [[nodiscard]] const std::string& expansionBase() const;
-    // The last expansion base judged by posixpath::isTidyFolder, and the judgement.
-    mutable std::string m_tidyJudged;
-    mutable bool m_judgedTidy = false;
+    // between analyses, so one check serves every reference of a page. So
+    // does the judgement whether references may be joined to it as they stand.
+    struct ExpansionBase {
+        explicit ExpansionBase(std::string folder)
+            : dir(std::move(folder)), tidy(posixpath::isTidyFolder(dir)) {}
+        std::string dir;
+        bool tidy; ///< posixpath::isTidyFolder(dir)
+    };
+    mutable std::optional<ExpansionBase> m_expansionBase;
+    [[nodiscard]] const ExpansionBase& expansionBase() const;
     // The current directory as the system says it (or the logical one, when still current).
     [[nodiscard]] std::string askedCurrentDirectory() const;
     bool m_holdListings = false;
